@@ -1,0 +1,16 @@
+include(GoogleTest OPTIONAL)
+# Warnings for our own targets only; third-party headers stay quiet.
+add_library(tarvo_warnings INTERFACE)
+target_compile_options(tarvo_warnings INTERFACE -Wall -Wextra -Wshadow)
+if(TARVO_WERROR)
+  target_compile_options(tarvo_warnings INTERFACE -Werror)
+endif()
+
+# Registers a GoogleTest executable built from the given sources.
+function(tarvo_unit_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main tarvo_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo {
+
+// UTF-8 decoding that never fails: each byte that is not part of a valid
+// sequence decodes to U+FFFD on its own.
+std::u32string DecodeUtf8(std::string_view s);
+void AppendUtf8(std::string& out, char32_t cp);
+std::string EncodeUtf8(std::u32string_view s);
+
+// Number of code points, counting each invalid byte as one.
+size_t CodePointCount(std::string_view s);
+
+// Case mapping per code point (ASCII: only A-Z / a-z change). Invalid bytes
+// are kept as they are.
+std::string ToLower(std::string_view s);
+std::string ToUpper(std::string_view s);
+
+bool StartsWith(std::string_view s, std::string_view prefix);
+bool EndsWith(std::string_view s, std::string_view suffix);
+
+// "<op> <path>: <reason>" with the system's reason lower-cased at its first
+// letter, e.g. "open /home/ann/.bashrc: permission denied".
+std::string SystemErrorText(std::string_view op, std::string_view path, int errnum);
+// strerror(errnum) with its first letter lower-cased.
+std::string ErrnoText(int errnum);
+
+}  // namespace tarvo

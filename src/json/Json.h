@@ -1,0 +1,81 @@
+#pragma once
+
+// JSON values as tarvo reads and writes them. Reading is lenient where users'
+// files and servers' replies need it (invalid UTF-8 inside strings becomes
+// U+FFFD), writing is byte-exact for the three outputs tarvo produces: the
+// configuration file, re-indented replies and request bodies.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/Result.h"
+
+namespace tarvo::json {
+
+class Value {
+ public:
+  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
+  using Member = std::pair<std::string, Value>;
+
+  Value() = default;
+  static Value Null() { return Value(); }
+  static Value Bool(bool b);
+  // text is the number exactly as it appeared in the input.
+  static Value Number(std::string text);
+  static Value String(std::string s);
+  static Value Array(std::vector<Value> items = {});
+  static Value Object(std::vector<Member> members = {});
+
+  Kind kind() const { return kind_; }
+  bool IsNull() const { return kind_ == Kind::kNull; }
+  bool AsBool() const { return bool_; }
+  const std::string& NumberText() const { return text_; }
+  double AsDouble() const;
+  const std::string& AsString() const { return text_; }
+  const std::vector<Value>& Items() const { return items_; }
+  std::vector<Value>& Items() { return items_; }
+  // Members in input order; a key may repeat (readers let the later one win).
+  const std::vector<Member>& Members() const { return members_; }
+  std::vector<Member>& Members() { return members_; }
+  // The last member named key, or null when there is none.
+  const Value* Find(std::string_view key) const;
+
+ private:
+  Kind kind_ = Kind::kNull;
+  bool bool_ = false;
+  std::string text_;
+  std::vector<Value> items_;
+  std::vector<Member> members_;
+};
+
+enum class Trailing { kReject, kIgnore };
+
+// Parses text. kReject: anything but white space after the value is an
+// error (a whole file); kIgnore: decoding stops after the first value (a
+// reply body). Error texts name the fault as "invalid character 'x' looking
+// for beginning of value", "unexpected end of JSON input", and so on.
+Result<Value> Parse(std::string_view text, Trailing trailing = Trailing::kReject);
+
+// Re-indented reply text: keys sorted by bytes, one tab per level,
+// "key": value, {} and [] for empty containers, no HTML escaping, numbers kept
+// as their text. No final line break.
+std::string WriteIndentedSorted(const Value& v);
+
+// Compact text with keys sorted by bytes and <, >, & escaped; every number
+// written through a double (see FormatDouble), except integers a double
+// cannot hold exactly, which keep their digits.
+std::string WriteCompactSorted(const Value& v);
+
+// Appends s as a JSON string literal. html: escape <, > and & as \u003c,
+// \u003e, \u0026. Always: short escapes for " \ \n \r \t, \u00XX (lower-case
+// hex) for other control bytes, \u2028 and \u2029, \ufffd per invalid byte.
+void AppendQuoted(std::string& out, std::string_view s, bool html);
+
+// The shortest text that reads back as the same double: plain notation for 0
+// and 1e-6 <= |x| < 1e21, exponent form with sign otherwise (1e+21, 1e-7).
+std::string FormatDouble(double d);
+
+}  // namespace tarvo::json
