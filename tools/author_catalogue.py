@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Writes the shipped Quenbry Cloud catalogue (api-meta/) from the data in this script.
+
+Usage: tools/author_catalogue.py [OUT_DIR]   (default: api-meta next to tools/)
+
+The output is deterministic: running the script twice gives identical bytes. Every
+products.json entry and every <code>/<ApiName>.json file under OUT_DIR is rewritten;
+API files of OUT_DIR that the data no longer holds are removed.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from catalogue_format import product, write_tree  # noqa: E402
+from catalogue_products import PRODUCTS  # noqa: E402
+
+
+def build():
+    products = []
+    files = []
+    next_id = 100 + 10 * len(PRODUCTS)
+    for code, zh_name, apis in PRODUCTS:
+        names = [a["name"] for a in apis]
+        if len(set(names)) != len(names):
+            raise ValueError(code + ": an API is listed twice")
+        products.append(product(next_id, code, zh_name, names))
+        next_id -= 10
+        files.extend((code, a["name"], a) for a in apis)
+    return products, files
+
+
+def remove_stale(out_dir, files):
+    keep = {(code, stem + ".json") for code, stem, _ in files}
+    if not os.path.isdir(out_dir):
+        return
+    for code in os.listdir(out_dir):
+        folder = os.path.join(out_dir, code)
+        if not os.path.isdir(folder):
+            continue
+        for entry in os.listdir(folder):
+            if entry.endswith(".json") and (code, entry) not in keep:
+                os.remove(os.path.join(folder, entry))
+        if not os.listdir(folder):
+            os.rmdir(folder)
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    out_dir = argv[1] if len(argv) > 1 else os.path.join(here, "..", "api-meta")
+    products, files = build()
+    remove_stale(out_dir, files)
+    write_tree(out_dir, products, files)
+    print("wrote %d products, %d APIs to %s" % (len(products), len(files), os.path.normpath(out_dir)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
