@@ -631,7 +631,859 @@ def vpc_apis():
     ]
 
 
+
+QOS_VERSION = "2023-11-20"
+
+
+def bucket(req=1):
+    return S("BucketName", "存储空间(Bucket)名称。长度为 3~63 个字符,只能包含小写字母、数字和短划线(-),\n且必须以小写字母或数字开头和结尾。", req)
+
+
+def qos_apis():
+    v = {"version": QOS_VERSION}
+    return [
+        get("ListBuckets", "列举当前账号下的所有存储空间。", [
+            S("Prefix", "只返回名称以该前缀开头的存储空间。"),
+            S("Marker", "从该名称之后(按字典序)开始返回。"),
+            I("MaxKeys", "单次返回的最大个数。取值范围:1~1000。默认值:100。"),
+            S("ResourceGroupId", "资源组ID。"),
+        ], **v),
+        form_post("CreateBucket", "创建一个存储空间。\n存储空间名称在全局唯一,创建后不能修改。", [
+            region(),
+            bucket(),
+            S("StorageClass", "存储类型。取值:Standard(默认)、IA、Archive、ColdArchive。"),
+            S("Acl", "存储空间的访问权限。取值:private(默认)、public-read、public-read-write。"),
+            S("DataRedundancyType", "数据容灾类型。取值:LRS(默认)、ZRS。"),
+            tags(),
+        ], **v),
+        api("GetBucketInfo", "查看存储空间的详细信息,包括地域、创建时间、存储类型和访问权限等。", [bucket()], **v),
+        get("GetBucketLocation", "查看存储空间所在的地域。", [bucket()], **v),
+        get("GetBucketStat", "查询存储空间的存储容量和文件数量。\n统计数据有约 1 小时的延迟。", [bucket()],
+            content_type="form/x-www-form-urlencode", **v),
+        form_post("DeleteBucket", "删除一个存储空间。\n只能删除没有任何文件(Object)和未完成分片的存储空间。", [bucket()], **v),
+        form_post("PutBucketAcl", "设置存储空间的访问权限。", [
+            bucket(),
+            S("Acl", "访问权限。取值:private、public-read、public-read-write。", 1),
+        ], **v),
+        api("GetBucketAcl", "查看存储空间的访问权限。", [bucket()], **v),
+        json_post("PutBucketLifecycle", "设置存储空间的生命周期规则。\n规则可以在文件到期后转换存储类型或删除文件,以及清理未完成的分片。\n一个存储空间最多 1000 条规则,新设置会覆盖原有规则。", [
+            bucket(),
+            Arr("Rules", "生命周期规则列表。", [
+                S("ID", "规则ID,最多 255 个字符。"),
+                S("Prefix", "规则作用的文件前缀。"),
+                S("Status", "规则状态。取值:Enabled、Disabled。"),
+                Obj("Expiration", "文件过期配置。", [
+                    I("Days", "距最后修改时间的天数。"),
+                    S("CreatedBeforeDate", "在该日期之前创建的文件过期,格式为 yyyy-MM-dd。"),
+                ]),
+                Arr("Transitions", "存储类型转换配置列表。", [
+                    I("Days", "距最后修改时间的天数。"),
+                    S("StorageClass", "转换后的存储类型。取值:IA、Archive、ColdArchive。"),
+                ]),
+                Obj("Filter", "规则的过滤条件。", [
+                    Arr("Not", "不作用于这些文件。", [
+                        S("Prefix", "排除的文件前缀。"),
+                        Obj("Tag", "排除带有该标签的文件。", [
+                            S("Key", "标签键。"),
+                            S("Value", "标签值。"),
+                        ]),
+                    ]),
+                    I("ObjectSizeGreaterThan", "只作用于大于该大小(字节)的文件。"),
+                    I("ObjectSizeLessThan", "只作用于小于该大小(字节)的文件。"),
+                ]),
+            ], 1),
+        ], **v),
+        api("GetBucketLifecycle", "查看存储空间的生命周期规则。", [bucket()], **v),
+        form_post("DeleteBucketLifecycle", "删除存储空间的全部生命周期规则。", [bucket()], **v),
+        json_post("PutBucketCors", "设置存储空间的跨域资源共享(CORS)规则。", [
+            bucket(),
+            Arr("CORSRules", "CORS 规则列表,最多 10 条。", [
+                Arr("AllowedOrigins", "允许的跨域请求来源,支持通配符 *。"),
+                Arr("AllowedMethods", "允许的跨域请求方法。取值:GET、PUT、DELETE、POST、HEAD。"),
+                Arr("AllowedHeaders", "允许的跨域请求头。"),
+                Arr("ExposeHeaders", "允许用户从应用程序中访问的响应头。"),
+                I("MaxAgeSeconds", "浏览器对预检(OPTIONS)请求结果的缓存时间,单位秒。"),
+            ], 1),
+            B("ResponseVary", "是否返回 Vary: Origin 头。默认值:false。"),
+        ], **v),
+        api("GetBucketCors", "查看存储空间的 CORS 规则。", [bucket()], **v),
+        json_post("PutBucketPolicy", "设置存储空间的授权策略。\n策略为 JSON 文本,可授权其他账号或匿名用户访问指定的资源。", [
+            bucket(),
+            U("Policy", "授权策略的内容,大小不超过 16 KB。", 1),
+        ], **v),
+        api("GetBucketPolicy", "查看存储空间的授权策略。", [bucket()], **v),
+        form_post("PutBucketVersioning", "设置存储空间的版本控制状态。", [
+            bucket(),
+            S("Status", "版本控制状态。取值:Enabled、Suspended。", 1),
+        ], **v),
+        api("GetBucketVersioning", "查看存储空间的版本控制状态。", [bucket()], **v),
+        api("ListObjects", "列举存储空间中的文件(Object)。\n按文件名的字典序返回,单次最多返回 1000 个。", [
+            bucket(),
+            S("Prefix", "只返回以该前缀开头的文件。"),
+            S("Delimiter", "对文件名进行分组的字符,常用 / 模拟目录。"),
+            S("ContinuationToken", "从该令牌处继续列举,取上一次返回的 NextContinuationToken。"),
+            S("StartAfter", "从该文件名之后(按字典序)开始返回。"),
+            I("MaxKeys", "返回文件的最大数量。取值范围:1~1000。默认值:100。"),
+            B("FetchOwner", "是否返回文件的所有者信息。默认值:false。"),
+        ], **v),
+        api("ListObjectVersions", "列举存储空间中文件的所有版本,包括删除标记。", [
+            bucket(),
+            S("Prefix", "只返回以该前缀开头的文件。"),
+            S("KeyMarker", "从该文件名之后开始返回。"),
+            S("VersionIdMarker", "与 KeyMarker 一起使用,从该版本之后开始返回。"),
+            I("MaxKeys", "返回的最大数量。"),
+        ], **v),
+        api("GetObjectMeta", "查看一个文件的元数据,包括大小、ETag 和最后修改时间。", [
+            bucket(),
+            S("Key", "文件的完整路径,不包含存储空间名称。", 1),
+            S("VersionId", "文件的版本ID。"),
+        ], **v),
+        form_post("CopyObject", "在同一地域内复制一个文件。\n单个文件不超过 1 GB 时可以直接复制,更大的文件请使用分片复制。", [
+            bucket(),
+            S("Key", "目标文件的完整路径。", 1),
+            S("SourceBucket", "源存储空间名称。", 1),
+            S("SourceKey", "源文件的完整路径。", 1),
+            S("MetadataDirective", "目标文件元数据的来源。取值:COPY(默认)、REPLACE。"),
+            S("StorageClass", "目标文件的存储类型。"),
+        ], **v),
+        form_post("DeleteObjects", "批量删除一个存储空间中的多个文件,单次最多 1000 个。", [
+            bucket(),
+            Rep("Key", "要删除的文件路径列表。", req=1),
+            B("Quiet", "是否只返回删除失败的文件。默认值:false。"),
+        ], **v),
+        form_post("RestoreObject", "解冻一个归档或冷归档类型的文件。", [
+            bucket(),
+            S("Key", "文件的完整路径。", 1),
+            I("Days", "解冻后副本的保持天数。取值范围:1~7。默认值:1。"),
+            S("Tier", "冷归档文件的解冻优先级。取值:Expedited、Standard(默认)、Bulk。"),
+        ], **v),
+        api("ListMultipartUploads", "列举存储空间中所有进行中的分片上传事件。", [
+            bucket(),
+            S("Prefix", "只返回文件名以该前缀开头的事件。"),
+            S("KeyMarker", "从该文件名之后开始返回。"),
+            S("UploadIdMarker", "与 KeyMarker 一起使用。"),
+            I("MaxUploads", "返回的最大数量。取值范围:1~1000。默认值:1000。"),
+        ], **v),
+        form_post("AbortMultipartUpload", "取消一个分片上传事件并删除已上传的分片。", [
+            bucket(),
+            S("Key", "文件的完整路径。", 1),
+            S("UploadId", "分片上传事件的ID。", 1),
+        ], **v),
+        api("GenerateSignedUrl", "为一个文件生成带签名的临时访问地址。\n地址中包含 Expires \u0026 Signature 参数,有效期内任何人都可以通过该地址访问文件。", [
+            bucket(),
+            S("Key", "文件的完整路径。", 1),
+            I("Expires", "有效期,单位秒。取值范围:1~604800。默认值:3600。"),
+            S("HttpMethod", "允许的请求方法。取值:GET(默认)、PUT。"),
+        ], **v),
+        get("DescribeQosRegions", "查询对象存储服务可用的地域及其访问域名。", None, **v),
+    ]
+
+
+RDS_VERSION = "2024-01-10"
+
+
+def db_instance(req=1):
+    return S("DBInstanceId", "数据库实例ID。", req)
+
+
+def rds_apis():
+    v = {"version": RDS_VERSION}
+    return [
+        api("DescribeEngineVersions", "查询数据库引擎及其可用版本。", [
+            region(),
+            S("Engine", "数据库引擎。取值:MySQL、PostgreSQL、SQLServer、MariaDB。"),
+        ], **v),
+        api("DescribeAvailableClasses", "查询一个可用区中可购买的实例规格。", [
+            region(),
+            S("ZoneId", "可用区ID。", 1),
+            S("Engine", "数据库引擎。", 1),
+            S("EngineVersion", "数据库版本,例如 8.0。", 1),
+            S("Category", "实例系列。取值:Basic、HighAvailability、Finance。"),
+            S("StorageType", "存储类型。取值:local_ssd、cloud_ssd、cloud_essd。"),
+        ], **v),
+        form_post("CreateDBInstance", "创建一个数据库实例。\n创建前请确认所选可用区和规格有库存,且已有专有网络和子网。", [
+            region(),
+            S("ZoneId", "可用区ID。", 1),
+            S("Engine", "数据库引擎。取值:MySQL、PostgreSQL、SQLServer、MariaDB。", 1),
+            S("EngineVersion", "数据库版本。", 1),
+            S("DBInstanceClass", "实例规格,例如 qdb.mysql.s2.large。", 1),
+            I("DBInstanceStorage", "存储空间,单位 GB,每 5 GB 递增。", 1),
+            S("DBInstanceStorageType", "存储类型。取值:local_ssd、cloud_ssd、cloud_essd(默认)。"),
+            S("VpcId", "专有网络ID。", 1),
+            S("SubnetId", "子网ID。", 1),
+            S("DBInstanceDescription", "实例描述。长度为 2~256 个字符。"),
+            S("SecurityIPList", "允许访问的IP白名单,多个IP之间用半角逗号(,)隔开,最多 1000 个。\n0.0.0.0/0 表示不限制访问,存在安全风险。"),
+            S("PayType", "付费类型。取值:Postpaid(默认)、Prepaid。"),
+            S("Period", "预付费的时长单位。取值:Year、Month。"),
+            I("UsedTime", "预付费的购买时长。"),
+            B("AutoRenew", "是否自动续费。"),
+            tags(),
+            client_token(),
+        ], **v),
+        api("DescribeDBInstances", "查询数据库实例列表。", [
+            region(),
+            S("Engine", "数据库引擎。"),
+            S("DBInstanceStatus", "实例状态,例如 Creating、Running、Deleting、Rebooting。"),
+            S("DBInstanceId", "实例ID,多个ID之间用半角逗号(,)隔开,最多 30 个。"),
+            S("VpcId", "专有网络ID。"),
+            S("SearchKey", "按实例ID或描述的模糊搜索关键字。"),
+            tags(),
+        ] + paging(), **v),
+        api("DescribeDBInstanceAttribute", "查询一个数据库实例的详细属性。", [db_instance()], **v),
+        form_post("ModifyDBInstanceSpec", "变更数据库实例的规格或存储空间。\n变配期间实例可能发生一次约 30 秒的闪断,请在业务低峰期操作。", [
+            db_instance(),
+            S("DBInstanceClass", "新的实例规格。"),
+            I("DBInstanceStorage", "新的存储空间,单位 GB。"),
+            S("EffectiveTime", "生效时间。取值:Immediate(默认)、MaintainTime。"),
+            S("PayType", "付费类型。", 1),
+        ], **v),
+        form_post("ModifyDBInstanceDescription", "修改数据库实例的描述。", [
+            db_instance(),
+            S("DBInstanceDescription", "新的描述。", 1),
+        ], **v),
+        form_post("RestartDBInstance", "重启一个数据库实例。重启期间连接会中断。", [db_instance()], **v),
+        form_post("DeleteDBInstance", "释放一个按量付费的数据库实例。\n释放后数据不可恢复;可先手动备份。", [
+            db_instance(),
+            S("ReleasedKeepPolicy", "释放后备份的保留策略。取值:None(默认)、Lastest、All。"),
+        ], **v),
+        api("DescribeDBInstanceNetInfo", "查询数据库实例的连接地址和端口。", [db_instance()], **v),
+        form_post("AllocateInstancePublicConnection", "为数据库实例申请外网连接地址。", [
+            db_instance(),
+            S("ConnectionStringPrefix", "外网连接地址的前缀。", 1),
+            S("Port", "外网端口。取值范围:1000~5999。", 1),
+        ], **v),
+        form_post("ModifySecurityIps", "修改数据库实例的IP白名单。", [
+            db_instance(),
+            S("SecurityIps", "IP白名单,多个IP之间用半角逗号(,)隔开。", 1),
+            S("DBInstanceIPArrayName", "白名单分组名称。默认值:default。"),
+            S("ModifyMode", "修改方式。取值:Cover(默认,覆盖)、Append、Delete。"),
+        ], **v),
+        api("DescribeDBInstanceIPArrayList", "查询数据库实例的IP白名单分组。", [db_instance()], **v),
+        form_post("CreateDatabase", "在数据库实例中创建一个数据库。", [
+            db_instance(),
+            S("DBName", "数据库名称。以小写字母开头,由小写字母、数字和下划线组成,最长 64 个字符。", 1),
+            S("CharacterSetName", "字符集,例如 utf8mb4、gbk、latin1。", 1),
+            S("DBDescription", "数据库描述。"),
+        ], **v),
+        api("DescribeDatabases", "查询数据库实例中的数据库列表。", [
+            db_instance(),
+            S("DBName", "数据库名称。"),
+            S("DBStatus", "数据库状态。取值:Creating、Running、Deleting。"),
+        ] + paging(), **v),
+        form_post("DeleteDatabase", "删除数据库实例中的一个数据库。", [
+            db_instance(),
+            S("DBName", "数据库名称。", 1),
+        ], **v),
+        form_post("CreateAccount", "在数据库实例中创建一个账号。", [
+            db_instance(),
+            S("AccountName", "账号名称。以小写字母开头,最长 32 个字符。", 1),
+            S("AccountPassword", "账号密码。长度为 8~32 个字符,至少包含大写字母、小写字母、数字和特殊字符中的三种。\n特殊字符为 !@#$%^\u0026*()_+-=", 1),
+            S("AccountType", "账号类型。取值:Normal(默认)、Super。"),
+            S("AccountDescription", "账号描述。"),
+        ], **v),
+        api("DescribeAccounts", "查询数据库实例中的账号列表。", [
+            db_instance(),
+            S("AccountName", "账号名称。"),
+        ] + paging(), **v),
+        form_post("ResetAccountPassword", "重置数据库账号的密码。", [
+            db_instance(),
+            S("AccountName", "账号名称。", 1),
+            S("AccountPassword", "新密码。", 1),
+        ], **v),
+        form_post("GrantAccountPrivilege", "为数据库账号授予数据库的访问权限。", [
+            db_instance(),
+            S("AccountName", "账号名称。", 1),
+            S("DBName", "数据库名称,多个名称之间用半角逗号(,)隔开。", 1),
+            S("AccountPrivilege", "权限类型,与 DBName 一一对应。取值:ReadWrite、ReadOnly、DDLOnly、DMLOnly。", 1),
+        ], **v),
+        form_post("RevokeAccountPrivilege", "撤销数据库账号对数据库的访问权限。", [
+            db_instance(),
+            S("AccountName", "账号名称。", 1),
+            S("DBName", "数据库名称。", 1),
+        ], **v),
+        form_post("DeleteAccount", "删除数据库实例中的一个账号。", [
+            db_instance(),
+            S("AccountName", "账号名称。", 1),
+        ], **v),
+        form_post("CreateBackup", "为数据库实例创建一份备份。", [
+            db_instance(),
+            S("BackupMethod", "备份方式。取值:Logical、Physical(默认)、Snapshot。"),
+            S("BackupType", "备份类型。取值:Auto、FullBackup(默认)。"),
+            S("DBName", "要备份的数据库,多个名称之间用半角逗号(,)隔开。仅逻辑备份可用。"),
+        ], **v),
+        api("DescribeBackups", "查询数据库实例的备份列表。", [
+            db_instance(),
+            S("BackupId", "备份集ID。"),
+            S("BackupStatus", "备份状态。取值:Success、Failed。"),
+            S("StartTime", "查询开始时间,格式为 yyyy-MM-ddTHH:mmZ (UTC)。"),
+            S("EndTime", "查询结束时间,须晚于开始时间。"),
+        ] + paging(), **v),
+        form_post("DeleteBackup", "删除数据库实例的一份备份。", [
+            db_instance(),
+            S("BackupId", "备份集ID,多个ID之间用半角逗号(,)隔开。", 1),
+        ], **v),
+        form_post("ModifyBackupPolicy", "修改数据库实例的自动备份策略。", [
+            db_instance(),
+            S("PreferredBackupTime", "备份时间段,格式为 HH:mmZ-HH:mmZ (UTC)。"),
+            S("PreferredBackupPeriod", "备份周期,多个取值之间用半角逗号(,)隔开,例如 Monday,Wednesday。"),
+            I("BackupRetentionPeriod", "备份保留天数。取值范围:7~730。"),
+            B("EnableBackupLog", "是否开启日志备份。"),
+        ], **v),
+        json_post("CloneDBInstance", "使用备份集或时间点克隆出一个新的数据库实例。", [
+            db_instance(),
+            S("BackupId", "备份集ID。与 RestoreTime 二选一。"),
+            S("RestoreTime", "恢复到的时间点,格式为 yyyy-MM-ddTHH:mm:ssZ (UTC)。"),
+            S("DBInstanceClass", "新实例的规格。"),
+            I("DBInstanceStorage", "新实例的存储空间。"),
+            S("PayType", "新实例的付费类型。", 1),
+            Arr("DatabaseNames", "只恢复这些数据库。", [
+                S("SourceName", "源数据库名称。"),
+                S("TargetName", "新实例中的数据库名称。"),
+            ]),
+        ], **v),
+        api("DescribeSlowLogs", "查询数据库实例在一段时间内的慢日志统计。", [
+            db_instance(),
+            S("StartTime", "查询开始时间,格式为 yyyy-MM-ddZ。", 1),
+            S("EndTime", "查询结束时间,格式为 yyyy-MM-ddZ。", 1),
+            S("DBName", "数据库名称。"),
+            S("SortKey", "排序依据。取值:TotalExecutionCounts、TotalQueryTimes、TotalLogicalReads。"),
+        ] + paging(), **v),
+        api("DescribeParameters", "查询数据库实例的参数设置。", [db_instance()], **v),
+        form_post("ModifyParameter", "修改数据库实例的参数。\n部分参数修改后需要重启实例才能生效。", [
+            db_instance(),
+            S("Parameters", "参数及其取值,JSON 格式,例如 {\"max_connections\":\"2000\",\"wait_timeout\":\"600\"}。", 1),
+            B("Forcerestart", "是否强制重启实例以使参数生效。默认值:false。"),
+        ], **v),
+    ]
+
+
+IAM_VERSION = "2023-09-01"
+
+
+def user_name(req=1):
+    return S("UserName", "用户名称。长度为 1~64 个字符,可包含英文字母、数字、点号(.)、下划线(_)、短划线(-)和 @。", req)
+
+
+def iam_apis():
+    v = {"version": IAM_VERSION}
+    policy_type = S("PolicyType", "策略类型。取值:\n- System:系统策略\n- Custom:自定义策略", 1)
+    return [
+        form_post("CreateUser", "创建一个用户。", [
+            user_name(),
+            S("DisplayName", "用户的显示名称。"),
+            S("MobilePhone", "手机号码,格式为 \u003c国际区号\u003e-\u003c号码\u003e,例如 86-18600008888。"),
+            S("Email", "电子邮箱。"),
+            S("Comments", "备注,最多 128 个字符。"),
+        ], **v),
+        api("GetUser", "查询一个用户的详细信息。", [user_name()], **v),
+        api("ListUsers", "列举账号下的用户。", token_paging(), **v),
+        form_post("UpdateUser", "修改用户的名称、显示名称、手机号码和邮箱。", [
+            user_name(),
+            S("NewUserName", "新的用户名称。"),
+            S("NewDisplayName", "新的显示名称。"),
+            S("NewMobilePhone", "新的手机号码。"),
+            S("NewEmail", "新的电子邮箱。"),
+        ], **v),
+        form_post("DeleteUser", "删除一个用户。\n删除前请先解除用户的全部授权,并删除其访问密钥。", [user_name()], **v),
+        form_post("CreateLoginProfile", "为用户开启控制台登录。", [
+            user_name(),
+            S("Password", "登录密码,须符合密码强度策略。", 1),
+            B("PasswordResetRequired", "下次登录时是否必须重置密码。默认值:false。"),
+            B("MFABindRequired", "下次登录时是否必须绑定多因素认证设备。默认值:false。"),
+        ], **v),
+        form_post("DeleteLoginProfile", "关闭用户的控制台登录。", [user_name()], **v),
+        form_post("CreateAccessKey", "为用户创建一对访问密钥(AccessKey)。\n每个用户最多 2 对;AccessKeySecret 只在创建时返回。", [user_name(0)], **v),
+        api("ListAccessKeys", "列举用户的访问密钥。", [user_name(0)], **v),
+        form_post("UpdateAccessKey", "启用或禁用用户的一对访问密钥。", [
+            user_name(0),
+            S("UserAccessKeyId", "访问密钥ID。", 1),
+            S("Status", "访问密钥状态。取值:Active、Inactive。", 1),
+        ], **v),
+        form_post("DeleteAccessKey", "删除用户的一对访问密钥。", [
+            user_name(0),
+            S("UserAccessKeyId", "访问密钥ID。", 1),
+        ], **v),
+        api("GetAccessKeyLastUsed", "查询一对访问密钥的最后使用时间。", [
+            user_name(0),
+            S("UserAccessKeyId", "访问密钥ID。", 1),
+        ], **v),
+        form_post("CreateGroup", "创建一个用户组。", [
+            S("GroupName", "用户组名称。", 1),
+            S("Comments", "备注。"),
+        ], **v),
+        api("ListGroups", "列举账号下的用户组。", token_paging(), **v),
+        form_post("DeleteGroup", "删除一个用户组。", [S("GroupName", "用户组名称。", 1)], **v),
+        form_post("AddUserToGroup", "将用户加入一个用户组。", [
+            user_name(),
+            S("GroupName", "用户组名称。", 1),
+        ], **v),
+        form_post("RemoveUserFromGroup", "将用户移出一个用户组。", [
+            user_name(),
+            S("GroupName", "用户组名称。", 1),
+        ], **v),
+        api("ListGroupsForUser", "列举用户所属的用户组。", [user_name()], **v),
+        form_post("CreateRole", "创建一个角色。\n角色的信任策略决定了哪些身份可以扮演该角色。", [
+            S("RoleName", "角色名称。长度为 1~64 个字符。", 1),
+            S("AssumeRolePolicyDocument", "信任策略的内容,JSON 格式,例如\n{\"Statement\":[{\"Action\":\"sts:AssumeRole\",\"Effect\":\"Allow\",\"Principal\":{\"Service\":[\"gux.quenbry.example\"]}}],\"Version\":\"1\"}", 1),
+            S("Description", "角色描述。"),
+            I("MaxSessionDuration", "角色会话的最大有效期,单位秒。取值范围:3600~43200。默认值:3600。"),
+        ], **v),
+        api("GetRole", "查询一个角色的详细信息,包括信任策略。", [S("RoleName", "角色名称。", 1)], **v),
+        api("ListRoles", "列举账号下的角色。", token_paging(), **v),
+        form_post("UpdateRole", "修改角色的信任策略和会话有效期。", [
+            S("RoleName", "角色名称。", 1),
+            S("NewAssumeRolePolicyDocument", "新的信任策略内容。"),
+            I("NewMaxSessionDuration", "新的会话最大有效期,单位秒。"),
+        ], **v),
+        form_post("DeleteRole", "删除一个角色。删除前请先解除该角色的全部授权。", [S("RoleName", "角色名称。", 1)], **v),
+        form_post("CreatePolicy", "创建一条自定义权限策略。", [
+            S("PolicyName", "策略名称。长度为 1~128 个字符。", 1),
+            S("PolicyDocument", "策略内容,JSON 格式,最多 6144 个字符。", 1),
+            S("Description", "策略描述。"),
+        ], **v),
+        api("GetPolicy", "查询一条权限策略的详细信息。", [
+            S("PolicyName", "策略名称。", 1),
+            policy_type,
+        ], **v),
+        api("ListPolicies", "列举权限策略。", [
+            S("PolicyType", "策略类型。取值:System、Custom。不填时列举全部。"),
+        ] + token_paging(), **v),
+        form_post("CreatePolicyVersion", "为一条自定义权限策略创建新版本。\n每条策略最多保留 5 个版本。", [
+            S("PolicyName", "策略名称。", 1),
+            S("PolicyDocument", "新版本的策略内容。", 1),
+            B("SetAsDefault", "是否设为默认版本。默认值:false。"),
+            S("RotateStrategy", "版本数量已达上限时的轮转策略。取值:None(默认)、DeleteOldestNonDefaultVersionWhenLimitExceeded。"),
+        ], **v),
+        form_post("DeletePolicy", "删除一条自定义权限策略。", [S("PolicyName", "策略名称。", 1)], **v),
+        form_post("AttachPolicyToUser", "为用户添加权限。", [
+            policy_type,
+            S("PolicyName", "策略名称。", 1),
+            user_name(),
+        ], **v),
+        form_post("DetachPolicyFromUser", "移除用户的权限。", [
+            policy_type,
+            S("PolicyName", "策略名称。", 1),
+            user_name(),
+        ], **v),
+        form_post("AttachPolicyToRole", "为角色添加权限。", [
+            policy_type,
+            S("PolicyName", "策略名称。", 1),
+            S("RoleName", "角色名称。", 1),
+        ], **v),
+        form_post("DetachPolicyFromRole", "移除角色的权限。", [
+            policy_type,
+            S("PolicyName", "策略名称。", 1),
+            S("RoleName", "角色名称。", 1),
+        ], **v),
+        api("ListPoliciesForUser", "列举用户的权限策略。", [user_name()], **v),
+        api("ListEntitiesForPolicy", "列举引用了一条权限策略的用户、用户组和角色。", [
+            policy_type,
+            S("PolicyName", "策略名称。", 1),
+        ], **v),
+        json_post("SetPasswordPolicy", "设置用户的密码强度策略。", [
+            I("MinimumPasswordLength", "密码最小长度。取值范围:8~32。默认值:8。"),
+            B("RequireLowercaseCharacters", "是否必须包含小写字母。"),
+            B("RequireUppercaseCharacters", "是否必须包含大写字母。"),
+            B("RequireNumbers", "是否必须包含数字。"),
+            B("RequireSymbols", "是否必须包含特殊字符。"),
+            I("MaxPasswordAge", "密码有效期,单位天。取值范围:0~1095,0 表示永不过期。"),
+            I("PasswordReusePrevention", "禁止使用的历史密码个数。取值范围:0~24。"),
+            I("MaxLoginAttemps", "1 小时内允许的密码错误次数。取值范围:0~32。"),
+        ], **v),
+        get("GetPasswordPolicy", "查询用户的密码强度策略。", None, **v),
+        get("GetAccountSummary", "查询账号下用户、用户组、角色和策略的数量及其上限。", None, **v),
+        api("GetCallerIdentity", "查询当前调用者的身份信息,包括账号ID、身份类型和身份ARN。", None, **v),
+    ]
+
+
+MON_VERSION = "2024-02-28"
+
+
+def mon_apis():
+    v = {"version": MON_VERSION}
+    v1 = {"version": "V1", "path": "/v1.0"}
+    dims = S("Dimensions", "监控维度,JSON 格式,例如 [{\"instanceId\":\"i-001\"}]。\n多组维度为数组形式,一次最多 50 组。")
+    return [
+        get("DescribeNamespaces", "查询全部云产品的监控命名空间。", None, **v),
+        api("DescribeMetricMetaList", "查询云产品可用的监控项及其说明。", [
+            S("Namespace", "云产品的命名空间,例如 quenbry_gux、quenbry_rds。"),
+            S("MetricName", "监控项名称。"),
+            S("Labels", "过滤标签,JSON 格式。"),
+        ] + paging(), **v),
+        api("DescribeMetricList", "查询一段时间内某个监控项的监控数据。\n单次最多返回 1440 个数据点;数据量较大时请使用 NextToken 翻页。", [
+            S("Namespace", "云产品的命名空间。", 1),
+            S("MetricName", "监控项名称。", 1),
+            S("Period", "统计周期,单位秒。取值:60、300、900。"),
+            S("StartTime", "开始时间,格式为 yyyy-MM-dd HH:mm:ss 或毫秒时间戳。"),
+            S("EndTime", "结束时间。须晚于开始时间,且时间跨度 \u003c= 31 天。"),
+            dims,
+            S("NextToken", "分页游标。"),
+            I("Length", "每页的数据点个数。默认值:1000。"),
+        ], **v),
+        api("DescribeMetricLast", "查询某个监控项的最新监控数据。", [
+            S("Namespace", "云产品的命名空间。", 1),
+            S("MetricName", "监控项名称。", 1),
+            dims,
+            S("Period", "统计周期,单位秒。"),
+        ], **v),
+        api("DescribeMetricTop", "按监控项排序,查询取值最高的若干监控对象。", [
+            S("Namespace", "云产品的命名空间。", 1),
+            S("MetricName", "监控项名称。", 1),
+            S("Orderby", "排序字段,例如 Average、Maximum。", 1),
+            S("OrderDesc", "排序方式。取值:True(默认,降序)、False。"),
+            I("Length", "返回的对象个数。默认值:10。"),
+            S("StartTime", "开始时间。"),
+            S("EndTime", "结束时间。"),
+        ], **v),
+        json_post("PutCustomMetric", "上报自定义监控数据。\n每次最多上报 100 条,单条数据的维度组合最多 10 个。", [
+            Arr("MetricList", "监控数据列表。", [
+                S("MetricName", "监控项名称。"),
+                S("GroupId", "应用分组ID。"),
+                Obj("Dimensions", "维度,键值对形式。", [
+                    S("Key", "维度名。"),
+                    S("Value", "维度值。"),
+                ]),
+                S("Time", "数据的时间,毫秒时间戳。"),
+                I("Type", "数据类型。取值:0(原始值)、1(聚合值)。"),
+                Obj("Values", "数据值,键值对形式。", [
+                    F("value", "原始值。"),
+                    F("Sum", "聚合周期内的求和。"),
+                    F("SampleCount", "聚合周期内的样本数。"),
+                ]),
+            ], 1),
+        ], **v),
+        json_post("PutAlarmRule", "创建或修改一条报警规则。\n报警条件满足连续次数后触发,通知发送给报警联系人组。", [
+            S("RuleId", "报警规则ID。不存在时创建,存在时修改。", 1),
+            S("RuleName", "报警规则名称。", 1),
+            S("Namespace", "云产品的命名空间。", 1),
+            S("MetricName", "监控项名称。", 1),
+            S("Resources", "监控的资源,JSON 数组格式,例如 [{\"instanceId\":\"i-001\"}]。", 1),
+            S("ContactGroups", "报警联系人组,多个组之间用半角逗号(,)隔开。", 1),
+            I("Interval", "检测周期,单位秒。默认与监控项的上报周期相同。"),
+            Obj("Escalations", "报警的分级条件。", [
+                Obj("Critical", "严重级别的条件。", [
+                    S("Statistics", "统计方法,例如 Average、Maximum、Minimum。"),
+                    S("ComparisonOperator", "比较运算符。取值:GreaterThanOrEqualToThreshold(\u003e=)、GreaterThanThreshold(\u003e)、LessThanOrEqualToThreshold(\u003c=)、LessThanThreshold(\u003c)。"),
+                    S("Threshold", "报警阈值。"),
+                    I("Times", "连续满足条件的次数。"),
+                ]),
+                Obj("Warn", "警告级别的条件。", [
+                    S("Statistics", "统计方法。"),
+                    S("ComparisonOperator", "比较运算符。"),
+                    S("Threshold", "报警阈值。"),
+                    I("Times", "连续满足条件的次数。"),
+                ]),
+            ]),
+            S("EffectiveInterval", "报警生效的时间段,例如 00:00-23:59。"),
+            I("SilenceTime", "通道沉默周期,单位秒。默认值:86400。"),
+            S("Webhook", "报警发生时回调的地址,须能以 POST 方式访问。"),
+        ], **v),
+        api("DescribeAlarmRuleList", "查询报警规则列表。", [
+            S("Namespace", "云产品的命名空间。"),
+            S("RuleName", "报警规则名称,支持模糊搜索。"),
+            S("RuleIds", "报警规则ID,多个ID之间用半角逗号(,)隔开。"),
+            S("AlertState", "报警状态。取值:OK、ALARM、INSUFFICIENT_DATA。"),
+            B("EnableState", "是否只查询已启用的规则。"),
+        ] + paging(), **v),
+        form_post("EnableAlarmRules", "启用一条或多条报警规则。", [
+            Rep("Id", "报警规则ID列表。", req=1),
+        ], **v),
+        form_post("DisableAlarmRules", "禁用一条或多条报警规则。", [
+            Rep("Id", "报警规则ID列表。", req=1),
+        ], **v),
+        form_post("DeleteAlarmRules", "删除一条或多条报警规则。", [
+            Rep("Id", "报警规则ID列表。", req=1),
+        ], **v),
+        api("DescribeAlarmHistory", "查询报警历史。", [
+            S("RuleId", "报警规则ID。"),
+            S("Namespace", "云产品的命名空间。"),
+            S("State", "报警状态。取值:ALARM、OK、INSUFFICIENT_DATA。"),
+            S("StartTime", "开始时间,毫秒时间戳。"),
+            S("EndTime", "结束时间,毫秒时间戳。"),
+            B("Ascending", "是否按时间升序。默认值:false。"),
+        ] + paging(), **v),
+        form_post("PutContact", "创建或修改一个报警联系人。", [
+            S("ContactName", "联系人名称。", 1),
+            S("Describe", "联系人描述。", 1),
+            S("Mail", "联系人的电子邮箱。"),
+            S("Mobile", "联系人的手机号码。"),
+            S("Lang", "通知语言。取值:zh-cn(默认)、en。"),
+        ], **v1),
+        api("DescribeContactList", "查询报警联系人列表。", [
+            S("ContactName", "联系人名称。"),
+            S("ChanelType", "通知方式。取值:Mail、SMS。"),
+            S("ChanelValue", "通知方式的取值,例如邮箱地址。"),
+        ] + paging(), **v1),
+        form_post("DeleteContact", "删除一个报警联系人。", [S("ContactName", "联系人名称。", 1)], **v1),
+        form_post("PutContactGroup", "创建或修改一个报警联系人组。", [
+            S("ContactGroupName", "联系人组名称。", 1),
+            S("Describe", "联系人组描述。"),
+            Rep("ContactNames", "组内联系人名称列表。"),
+            B("EnableSubscribed", "是否开启周报订阅。"),
+        ], **v1),
+        api("DescribeContactGroupList", "查询报警联系人组列表。", paging(), **v1),
+        form_post("DeleteContactGroup", "删除一个报警联系人组。", [S("ContactGroupName", "联系人组名称。", 1)], **v1),
+        get("DescribeMonitoringAgentStatuses", "查询一台或多台实例上监控插件的运行状态。", [
+            S("InstanceIds", "实例ID,多个ID之间用半角逗号(,)隔开。", 1),
+        ], **v),
+        form_post("InstallMonitoringAgent", "在实例上安装监控插件。", [
+            Rep("InstanceIds", "实例ID列表,最多 50 个。", req=1),
+            B("Force", "是否覆盖已安装的插件。默认值:true。"),
+        ], **v),
+    ]
+
+
+DNS_VERSION = "2023-06-30"
+
+
+def zone(req=1):
+    return S("ZoneName", "域名,例如 example.com。", req)
+
+
+def dns_apis():
+    v = {"version": DNS_VERSION}
+    record_fields = [
+        S("RR", "主机记录。例如解析 www.example.com 时填 www;解析 example.com 本身时填 @。", 1),
+        S("Type", "记录类型。取值:A、AAAA、CNAME、MX、TXT、NS、SRV、CAA。", 1),
+        S("Value", "记录值。", 1),
+        I("TTL", "解析结果的缓存时间,单位秒。取值范围:60~86400。默认值:600。"),
+        I("Priority", "MX 记录的优先级。取值范围:1~50,数值越小优先级越高。"),
+        S("Line", "解析线路。默认值:default。"),
+    ]
+    return [
+        form_post("AddZone", "添加一个域名到云解析。", [
+            zone(),
+            S("ResourceGroupId", "资源组ID。"),
+        ], **v),
+        api("DescribeZones", "查询账号下的域名列表。", [
+            S("KeyWord", "域名关键字,按 %KeyWord% 模式搜索,不区分大小写。"),
+            S("SearchMode", "搜索模式。取值:LIKE(默认,模糊)、EXACT(精确)。"),
+            S("GroupId", "域名分组ID。"),
+            tags(),
+        ] + paging(), **v),
+        api("DescribeZoneInfo", "查询一个域名的详细信息,包括 DNS 服务器和套餐版本。", [zone()], **v),
+        form_post("DeleteZone", "删除一个域名及其全部解析记录。", [zone()], **v),
+        api("DescribeZoneNs", "查询域名应配置的 DNS 服务器,以及当前是否已配置正确。", [zone()], **v),
+        form_post("AddRecord", "为域名添加一条解析记录。", [zone()] + record_fields, **v),
+        api("DescribeRecords", "查询一个域名的解析记录。", [
+            zone(),
+            S("RRKeyWord", "主机记录的关键字,模糊搜索。"),
+            S("TypeKeyWord", "记录类型的关键字,精确搜索。"),
+            S("ValueKeyWord", "记录值的关键字,模糊搜索。"),
+            S("Line", "解析线路。"),
+            S("Status", "记录状态。取值:Enable、Disable。"),
+            S("OrderBy", "排序字段。取值:default、rr、type、value、ttl。"),
+            S("Direction", "排序方向。取值:DESC(默认)、ASC。"),
+        ] + paging(), **v),
+        api("DescribeRecordInfo", "查询一条解析记录的详细信息。", [
+            S("RecordId", "解析记录ID。", 1),
+        ], **v),
+        form_post("UpdateRecord", "修改一条解析记录。", [
+            S("RecordId", "解析记录ID。", 1),
+        ] + record_fields, **v),
+        form_post("SetRecordStatus", "暂停或启用一条解析记录。", [
+            S("RecordId", "解析记录ID。", 1),
+            S("Status", "记录状态。取值:Enable、Disable。", 1),
+        ], **v),
+        form_post("DeleteRecord", "删除一条解析记录。", [
+            S("RecordId", "解析记录ID。", 1),
+        ], **v),
+        json_post("BatchAddRecords", "为多个域名批量添加解析记录。\n单次最多 1000 条;提交后异步执行,可通过 DescribeBatchTask 查询结果。", [
+            Arr("Zones", "域名及其记录。", [
+                S("ZoneName", "域名。"),
+                Arr("Records", "要添加的记录。", [
+                    S("RR", "主机记录。"),
+                    S("Type", "记录类型。"),
+                    S("Value", "记录值。"),
+                    I("TTL", "缓存时间,单位秒。"),
+                    S("Line", "解析线路。"),
+                ]),
+            ], 1),
+        ], **v),
+        api("DescribeBatchTask", "查询批量操作任务的执行结果。", [
+            I("TaskId", "任务ID。", 1),
+        ], **v),
+        get("DescribeSupportLines", "查询云解析支持的全部解析线路。", None, **v),
+        api("DescribeZoneStatistics", "查询一个域名在一段时间内的解析请求量。", [
+            zone(),
+            S("StartDate", "开始日期,格式为 YYYY-MM-DD。", 1),
+            S("EndDate", "结束日期,格式为 YYYY-MM-DD。默认为当天。"),
+        ], **v),
+    ]
+
+
+QKE_VERSION = "2024-04-30"
+
+
+def cluster(req=1):
+    return S("ClusterId", "集群ID。", req)
+
+
+def node_pool_fields():
+    return [
+        S("Name", "节点池名称。"),
+        Obj("ScalingGroup", "节点池的伸缩组配置。", [
+            S("SubnetIds", "节点所在的子网ID,多个ID之间用半角逗号(,)隔开。"),
+            Arr("InstanceTypes", "节点的实例规格列表,按顺序优先选择。"),
+            I("DesiredSize", "期望节点数。"),
+            Obj("SystemDisk", "节点系统盘。", [
+                S("Category", "云盘种类。"),
+                I("Size", "容量,单位 GiB。"),
+            ]),
+            Arr("DataDisks", "节点数据盘。", [
+                S("Category", "云盘种类。"),
+                I("Size", "容量,单位 GiB。"),
+                B("Encrypted", "是否加密。"),
+            ]),
+            S("KeyPair", "登录节点使用的密钥对。"),
+        ]),
+        Obj("AutoScaling", "节点池的自动伸缩配置。", [
+            B("Enable", "是否开启自动伸缩。"),
+            I("MinInstances", "最小节点数。"),
+            I("MaxInstances", "最大节点数。"),
+            Arr("Policies", "伸缩策略。", [
+                S("Metric", "触发伸缩的指标,例如 cpu、memory。"),
+                F("TargetValue", "指标的目标值,单位百分比。"),
+                Obj("Cooldown", "冷却配置。", [
+                    I("ScaleUpSeconds", "扩容后的冷却时间,单位秒。"),
+                    I("ScaleDownSeconds", "缩容后的冷却时间,单位秒。"),
+                ]),
+            ]),
+        ]),
+        Arr("Labels", "节点标签。", [
+            S("Key", "标签键。"),
+            S("Value", "标签值。"),
+        ]),
+        Arr("Taints", "节点污点。", [
+            S("Key", "污点键。"),
+            S("Value", "污点值。"),
+            S("Effect", "污点效果。取值:NoSchedule、PreferNoSchedule、NoExecute。"),
+        ]),
+    ]
+
+
+def qke_apis():
+    v = {"version": QKE_VERSION}
+    v1 = {"version": "v1", "path": "/api/v1"}
+    return [
+        json_post("CreateCluster", "创建一个托管 Kubernetes 集群。\n可同时创建节点池;集群创建约需 10 分钟,可通过 DescribeClusterDetail 查看进度。", [
+            region(),
+            S("Name", "集群名称。长度为 1~63 个字符。", 1),
+            S("KubernetesVersion", "Kubernetes 版本,例如 1.30.1-qke.1。不填时使用最新版本。"),
+            S("VpcId", "集群所在的专有网络ID。", 1),
+            Arr("SubnetIds", "控制面使用的子网ID列表。", req=1),
+            S("ContainerCidr", "Pod 网段,不能与 VPC 网段重叠。"),
+            S("ServiceCidr", "Service 网段,不能与 VPC 网段和 Pod 网段重叠。"),
+            B("EndpointPublicAccess", "是否开放 API Server 的公网访问。默认值:false。"),
+            Arr("NodePools", "同时创建的节点池。", node_pool_fields()),
+            Arr("Addons", "同时安装的组件。", [
+                S("Name", "组件名称。"),
+                S("Version", "组件版本。"),
+                U("Config", "组件的自定义配置,JSON 文本。"),
+            ]),
+            Arr("Tags", "集群标签。", [
+                S("Key", "标签键。"),
+                S("Value", "标签值。"),
+            ]),
+            B("DeletionProtection", "是否开启删除保护。默认值:false。"),
+        ], **v),
+        api("DescribeClusters", "查询集群列表。", [
+            region(),
+            S("Name", "集群名称,支持模糊搜索。"),
+            S("ClusterType", "集群类型。取值:Managed、Dedicated、Serverless。"),
+            filters(),
+        ] + paging(), **v),
+        api("DescribeClusterDetail", "查询一个集群的详细信息。", [cluster()], **v),
+        form_post("ModifyCluster", "修改集群的名称、删除保护和维护窗口。", [
+            cluster(),
+            S("Name", "新的集群名称。"),
+            B("DeletionProtection", "是否开启删除保护。"),
+            Obj("MaintenanceWindow", "维护窗口。", [
+                B("Enable", "是否开启维护窗口。"),
+                S("WeeklyPeriod", "每周的维护日,例如 Monday,Thursday。"),
+                S("StartTime", "维护开始时间,格式为 HH:mm。"),
+                S("Duration", "维护时长,例如 3h。"),
+            ]),
+        ], **v),
+        form_post("DeleteCluster", "删除一个集群。\n默认同时释放集群创建的负载均衡和节点;可通过 RetainResources 保留部分资源。", [
+            cluster(),
+            Rep("RetainResources", "要保留的资源ID列表。"),
+            B("DeleteOptions", "是否同时删除集群中的持久化存储卷。默认值:false。"),
+        ], **v),
+        get("DescribeKubernetesVersions", "查询可以创建的 Kubernetes 版本。", None, **v),
+        form_post("UpgradeCluster", "升级集群控制面的 Kubernetes 版本。\n只能升级到相邻的次版本,升级期间不影响业务运行。", [
+            cluster(),
+            S("NextVersion", "目标版本。", 1),
+        ], **v),
+        api("DescribeClusterKubeconfig", "获取访问集群的 kubeconfig 文件内容。", [
+            cluster(),
+            B("PrivateIpAddress", "是否返回内网访问的 kubeconfig。默认值:false。"),
+            I("TemporaryDurationMinutes", "临时 kubeconfig 的有效期,单位分钟。取值范围:15~4320。"),
+        ], **v),
+        json_post("CreateNodePool", "为集群创建一个节点池。", [cluster()] + node_pool_fields(), **v),
+        api("DescribeNodePools", "查询集群的节点池列表。", [
+            cluster(),
+            S("NodePoolName", "节点池名称。"),
+        ], **v),
+        api("DescribeNodePoolDetail", "查询一个节点池的详细信息。", [
+            cluster(),
+            S("NodePoolId", "节点池ID。", 1),
+        ], **v),
+        json_post("ModifyNodePool", "修改节点池的配置。", [
+            cluster(),
+            S("NodePoolId", "节点池ID。", 1),
+        ] + node_pool_fields(), **v),
+        form_post("ScaleNodePool", "扩容节点池,增加若干节点。", [
+            cluster(),
+            S("NodePoolId", "节点池ID。", 1),
+            I("Count", "增加的节点数。取值范围:1~500。", 1),
+        ], **v),
+        form_post("DeleteNodePool", "删除一个节点池及其全部节点。", [
+            cluster(),
+            S("NodePoolId", "节点池ID。", 1),
+            B("Force", "是否强制删除(节点上仍有 Pod 时)。默认值:false。"),
+        ], **v),
+        api("DescribeClusterNodes", "查询集群中的节点。", [
+            cluster(),
+            S("NodePoolId", "节点池ID。"),
+            S("State", "节点状态。取值:all(默认)、running、removing、initial、failed。"),
+            S("InstanceIds", "节点的实例ID,多个ID之间用半角逗号(,)隔开。"),
+        ] + paging(), **v),
+        form_post("RemoveClusterNodes", "从集群中移除节点。\n移除前会先排空节点上的 Pod。", [
+            cluster(),
+            Rep("Nodes", "要移除的节点名称列表。", req=1),
+            B("DrainNode", "是否排空节点上的 Pod。默认值:true。"),
+            B("ReleaseNode", "是否同时释放节点的实例。默认值:false。"),
+        ], **v),
+        api("DescribeAddons", "查询可安装的集群组件及其版本。", [
+            region(),
+            S("ClusterType", "集群类型。"),
+            S("ClusterVersion", "集群版本。"),
+        ], **v1),
+        api("DescribeClusterAddons", "查询集群已安装的组件。", [cluster()], **v1),
+        json_post("InstallClusterAddons", "为集群安装一个或多个组件。", [
+            cluster(),
+            Arr("Addons", "要安装的组件。", [
+                S("Name", "组件名称。"),
+                S("Version", "组件版本。"),
+                U("Config", "组件的自定义配置,JSON 文本。"),
+            ], 1),
+        ], **v1),
+        form_post("UninstallClusterAddons", "卸载集群中的一个或多个组件。", [
+            cluster(),
+            Rep("AddonNames", "组件名称列表。", req=1),
+        ], **v1),
+        get("DescribeUserQuota", "查询当前账号的集群和节点配额。", None, content_type="form/x-www-form-urlencode", **v1),
+    ]
+
+
 PRODUCTS = [
     ("gux", "云服务器", gux_apis()),
     ("vpc", "专有网络", vpc_apis()),
+    ("qos", "对象存储", qos_apis()),
+    ("rds", "云数据库 RDS", rds_apis()),
+    ("iam", "访问控制", iam_apis()),
+    ("mon", "云监控", mon_apis()),
+    ("dns", "云解析 DNS", dns_apis()),
+    ("qke", "容器服务 Kubernetes 版", qke_apis()),
 ]
