@@ -33,6 +33,8 @@ class Value {
   bool IsNull() const { return kind_ == Kind::kNull; }
   bool AsBool() const { return bool_; }
   const std::string& NumberText() const { return text_; }
+  // The nearest double; infinity or zero beyond the double range, NaN for
+  // text that is not a number.
   double AsDouble() const;
   const std::string& AsString() const { return text_; }
   const std::vector<Value>& Items() const { return items_; }
@@ -42,6 +44,8 @@ class Value {
   std::vector<Member>& Members() { return members_; }
   // The last member named key, or null when there is none.
   const Value* Find(std::string_view key) const;
+  // Replaces every member named key by one member at the end.
+  void Set(std::string key, Value value);
 
  private:
   Kind kind_ = Kind::kNull;
@@ -57,16 +61,21 @@ enum class Trailing { kReject, kIgnore };
 // error (a whole file); kIgnore: decoding stops after the first value (a
 // reply body). Error texts name the fault as "invalid character 'x' looking
 // for beginning of value", "unexpected end of JSON input", and so on.
+// Nesting deeper than 10000 arrays and objects is an error ("invalid
+// character '[' exceeded max depth").
 Result<Value> Parse(std::string_view text, Trailing trailing = Trailing::kReject);
 
-// Re-indented reply text: keys sorted by bytes, one tab per level,
-// "key": value, {} and [] for empty containers, no HTML escaping, numbers kept
-// as their text. No final line break.
+// Re-indented reply text: keys sorted by bytes (a repeated key printed once,
+// with its last value), one tab per level, "key": value, {} and [] for empty
+// containers, no HTML escaping, an invalid UTF-8 byte as U+FFFD itself.
+// Numbers come out as their double shows them (FormatDouble), except that an
+// integer literal keeps its digits when the double would name another
+// integer, and a number beyond the double range keeps its text. No final
+// line break.
 std::string WriteIndentedSorted(const Value& v);
 
-// Compact text with keys sorted by bytes and <, >, & escaped; every number
-// written through a double (see FormatDouble), except integers a double
-// cannot hold exactly, which keep their digits.
+// Compact text with keys sorted by bytes (a repeated key written once, with
+// its last value) and <, >, & escaped; numbers as in WriteIndentedSorted.
 std::string WriteCompactSorted(const Value& v);
 
 // Appends s as a JSON string literal. html: escape <, > and & as \u003c,
