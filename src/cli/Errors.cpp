@@ -1,0 +1,22 @@
+#include "cli/Errors.h"
+
+#include "cli/Command.h"
+#include "cli/Context.h"
+
+namespace tarvo::cli {
+
+tarvo::Error NewInvalidCommandError(const std::string& name, Context& ctx) {
+  std::vector<std::string> suggestions;
+  if (ctx.CurrentCommand() != nullptr) suggestions = ctx.CurrentCommand()->GetSuggestions(name);
+  return tarvo::Error::Suggestible("'" + name + "' is not a vaild command", std::move(suggestions));
+}
+
+tarvo::Error NewInvalidFlagError(const std::string& name, Context&) {
+  return tarvo::Error::Plain("invalid flag " + name);
+}
+
+tarvo::Error NewErrorWithTip(const tarvo::Error& err, std::string tip) {
+  return tarvo::Error::WithTip(err.text, std::move(tip));
+}
+
+}  // namespace tarvo::cli

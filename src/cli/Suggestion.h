@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarvo::cli {
+
+inline constexpr int DefaultSuggestDistance = 2;
+
+// Keeps the candidates closest to a word, within a threshold.
+class Suggester {
+ public:
+  Suggester(std::string word, int distance) : suggestFor_(std::move(word)), distance_(distance) {}
+  void Apply(const std::string& candidate);
+  const std::vector<std::string>& GetResults() const { return results_; }
+
+ private:
+  std::string suggestFor_;
+  int distance_;
+  std::vector<std::string> results_;
+};
+
+inline Suggester NewSuggester(std::string word, int distance) { return Suggester(std::move(word), distance); }
+
+}  // namespace tarvo::cli
