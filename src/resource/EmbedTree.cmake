@@ -1,0 +1,45 @@
+# tarvo_embed_tree(<target> <dir> [FUNCTION <qualified C++ name>] [PREFIX <root>])
+#
+# Creates the static library <target> that links the directory <dir> into a
+# program as a tarvo::resource::Tree, its files under "<root>/" (default
+# "api-meta"). FUNCTION names the accessor returning that tree (default
+# tarvo::resource::embedded::<target>); the generated header <target>.h
+# declares it. The packing re-runs when a file of <dir> is edited, added or
+# removed (the depfile names every file and directory).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Cached so that the function works from any directory.
+set(TARVO_EMBED_TREE_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "")
+
+function(tarvo_embed_tree target dir)
+  cmake_parse_arguments(E "" "FUNCTION;PREFIX" "" ${ARGN})
+  if(NOT E_FUNCTION)
+    string(MAKE_C_IDENTIFIER "${target}" ident)
+    set(E_FUNCTION "tarvo::resource::embedded::${ident}")
+  endif()
+  if(NOT E_PREFIX)
+    set(E_PREFIX "api-meta")
+  endif()
+  get_filename_component(dir "${dir}" ABSOLUTE)
+  if(NOT IS_DIRECTORY "${dir}")
+    message(FATAL_ERROR "tarvo_embed_tree(${target}): ${dir} is not a directory")
+  endif()
+
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_tree.py)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.embed)
+  set(outputs ${out}/${target}.blob ${out}/${target}.S ${out}/${target}.h ${out}/${target}.cpp)
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${TARVO_EMBED_TREE_PYTHON} ${script}
+            --root ${dir} --prefix ${E_PREFIX} --out-dir ${out}
+            --name ${target} --function ${E_FUNCTION}
+    DEPENDS ${script}
+    DEPFILE ${out}/${target}.d
+    COMMENT "Embedding ${dir} as ${E_PREFIX}/"
+    VERBATIM)
+  # .incbin is invisible to the assembler's dependency scan.
+  set_source_files_properties(${out}/${target}.S PROPERTIES OBJECT_DEPENDS ${out}/${target}.blob)
+
+  add_library(${target} STATIC ${out}/${target}.S ${out}/${target}.cpp)
+  target_include_directories(${target} PUBLIC ${out})
+  target_link_libraries(${target} PUBLIC tarvo_resource_tree)
+endfunction()

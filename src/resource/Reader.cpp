@@ -1,0 +1,57 @@
+#include "resource/Reader.h"
+
+#include <cstdio>
+#include <ctime>
+#include <ostream>
+#include <utility>
+
+namespace tarvo::resource {
+namespace {
+
+constexpr std::string_view kRoot = "api-meta";
+
+// A clean relative path: no leading "/", no empty, "." or ".." element.
+bool isCleanRelative(std::string_view path) {
+  if (path.empty()) return false;
+  size_t start = 0;
+  while (true) {
+    size_t end = path.find('/', start);
+    std::string_view elem = path.substr(start, end == std::string_view::npos ? path.npos : end - start);
+    if (elem.empty() || elem == "." || elem == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+LocalTime SystemLocalTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+Reader::Reader(const Tree& tree, std::ostream& err, Clock clock)
+    : tree_(&tree), err_(&err), clock_(std::move(clock)) {}
+
+Result<std::string> Reader::ReadFrom(std::string_view path) const {
+  std::string full(kRoot);
+  full += '/';
+  full += path;
+  if (!isCleanRelative(path)) return fail("open " + full + ": file does not exist");
+  if (auto data = tree_->Find(full)) return std::string(*data);
+  if (tree_->IsDirectory(full)) return fail("read " + full + ": is a directory");
+  return fail("open " + full + ": file does not exist");
+}
+
+Error Reader::fail(std::string text) const {
+  LocalTime t = clock_();
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  *err_ << stamp << "Error reading file: " << text << '\n' << std::flush;
+  return Error::Plain(std::move(text));
+}
+
+}  // namespace tarvo::resource
