@@ -1,0 +1,198 @@
+#include "sdk/SigV4.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "sdk/Signature.h"
+
+namespace tarvo::sdk {
+namespace {
+
+constexpr std::string_view kAlgorithm = "AWS4-HMAC-SHA256";
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool sameName(std::string_view a, std::string_view b) { return asciiLower(a) == asciiLower(b); }
+
+// "20150830T123600Z"
+std::string amzDate(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  const auto seconds = floor<std::chrono::seconds>(t);
+  const auto day = floor<days>(seconds);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{seconds - day};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  return buf;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes %XX; a "%" not followed by two hex digits stays as it is.
+std::string percentDecode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string removeDotSegments(std::string_view path) {
+  std::vector<std::string_view> kept;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      kept.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (std::string_view segment : kept) {
+    out += '/';
+    out += segment;
+  }
+  if (!kept.empty() && path.back() == '/') out += '/';
+  return out.empty() ? "/" : out;
+}
+
+std::string canonicalUri(std::string_view path, PathNormalization normalization) {
+  std::string p = path.empty() ? std::string("/") : std::string(path);
+  if (normalization == PathNormalization::kNormalize) p = removeDotSegments(p);
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = p.find('/', start);
+    out += PercentEncode(std::string_view(p).substr(start, slash - start));
+    if (slash == std::string::npos) break;
+    out += '/';
+    start = slash + 1;
+  }
+  return out;
+}
+
+std::string canonicalQuery(std::string_view rawQuery) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  size_t start = 0;
+  while (start <= rawQuery.size()) {
+    size_t end = rawQuery.find('&', start);
+    if (end == std::string_view::npos) end = rawQuery.size();
+    const std::string_view item = rawQuery.substr(start, end - start);
+    if (!item.empty()) {
+      const size_t eq = item.find('=');
+      const std::string_view name = item.substr(0, eq);
+      const std::string_view value = eq == std::string_view::npos ? "" : item.substr(eq + 1);
+      pairs.emplace_back(PercentEncode(percentDecode(name)), PercentEncode(percentDecode(value)));
+    }
+    start = end + 1;
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::string out;
+  for (const auto& [name, value] : pairs) {
+    if (!out.empty()) out += '&';
+    out += name + "=" + value;
+  }
+  return out;
+}
+
+// Leading and trailing blanks removed, inner runs of blanks made one space.
+std::string trimAll(std::string_view value) {
+  std::string out;
+  bool pendingBlank = false;
+  for (char c : value) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      pendingBlank = !out.empty();
+      continue;
+    }
+    if (pendingBlank) out += ' ';
+    pendingBlank = false;
+    out += c;
+  }
+  return out;
+}
+
+void removeHeader(HeaderList& headers, std::string_view name) {
+  std::erase_if(headers, [&](const Header& h) { return sameName(h.first, name); });
+}
+
+}  // namespace
+
+SigV4Signature SignV4(const SigV4Params& params, std::chrono::system_clock::time_point t,
+                      std::string_view method, const Url& url, HeaderList& headers,
+                      std::string_view body) {
+  const std::string date = amzDate(t);
+  const std::string day = date.substr(0, 8);
+  const std::string payloadHash = HexEncode(Sha256(body));
+
+  removeHeader(headers, "Authorization");
+  removeHeader(headers, "X-Amz-Date");
+  headers.emplace_back("X-Amz-Date", date);
+  if (params.payloadHashHeader == PayloadHashHeader::kAdd) {
+    removeHeader(headers, "X-Amz-Content-Sha256");
+    headers.emplace_back("X-Amz-Content-Sha256", payloadHash);
+  }
+
+  // Values of a repeated header join with "," in the order they were set.
+  std::map<std::string, std::string> canonical;
+  for (const auto& [name, value] : headers) {
+    auto [it, fresh] = canonical.try_emplace(asciiLower(name), trimAll(value));
+    if (!fresh) it->second += "," + trimAll(value);
+  }
+  canonical.try_emplace("host", url.Host);
+
+  std::string canonicalHeaders;
+  std::string signedHeaders;
+  for (const auto& [name, value] : canonical) {
+    canonicalHeaders += name + ":" + value + "\n";
+    if (!signedHeaders.empty()) signedHeaders += ';';
+    signedHeaders += name;
+  }
+
+  SigV4Signature out;
+  out.CanonicalRequest = std::string(method) + "\n" +
+                         canonicalUri(url.Path, params.pathNormalization) + "\n" +
+                         canonicalQuery(url.RawQuery) + "\n" + canonicalHeaders + "\n" +
+                         signedHeaders + "\n" + payloadHash;
+
+  const std::string scope = day + "/" + params.Region + "/" + params.Service + "/aws4_request";
+  out.StringToSign = std::string(kAlgorithm) + "\n" + date + "\n" + scope + "\n" +
+                     HexEncode(Sha256(out.CanonicalRequest));
+
+  const std::string dateKey = HmacSha256("AWS4" + params.SecretAccessKey, day);
+  const std::string regionKey = HmacSha256(dateKey, params.Region);
+  const std::string serviceKey = HmacSha256(regionKey, params.Service);
+  const std::string signingKey = HmacSha256(serviceKey, "aws4_request");
+  out.Signature = HexEncode(HmacSha256(signingKey, out.StringToSign));
+
+  out.Authorization = std::string(kAlgorithm) + " Credential=" + params.AccessKeyId + "/" + scope +
+                      ", SignedHeaders=" + signedHeaders + ", Signature=" + out.Signature;
+  headers.emplace_back("Authorization", out.Authorization);
+  return out;
+}
+
+}  // namespace tarvo::sdk
