@@ -1,0 +1,355 @@
+#include "http/CurlTransport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "base/Strings.h"
+#include "http/CurlLibrary.h"
+#include "http/Url.h"
+
+namespace tarvo::http {
+namespace {
+
+constexpr long kConnectTimeoutMs = 30'000;
+constexpr long kKeepAliveSeconds = 30;
+
+bool isSpokenScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameName(std::string_view a, std::string_view b) { return ToLower(a) == ToLower(b); }
+
+void eraseHeaders(std::vector<Header>& headers, std::initializer_list<std::string_view> names) {
+  std::erase_if(headers, [&](const Header& header) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view name) { return sameName(header.name, name); });
+  });
+}
+
+bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const Header& header) { return sameName(header.name, name); });
+}
+
+std::string sizeText(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+// One request of a possible redirect chain.
+struct Hop {
+  std::string method;
+  std::string url;
+  Url parsed;
+  std::vector<Header> headers;
+  std::string body;
+
+  std::string describe() const { return method + " " + parsed.Redacted(); }
+};
+
+// What libcurl's callbacks collect during one hop.
+struct HopState {
+  std::size_t limit = 0;
+  std::vector<Header> headers;
+  std::string body;
+  int status = 0;
+  std::size_t declaredLength = 0;  // Content-Length of the final response, if given
+  bool headersDone = false;  // the final (non-1xx) header block has ended
+  bool overLimit = false;
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto& state = *static_cast<HopState*>(user);
+  const size_t length = size * count;
+  std::string_view line(data, length);
+  if (line.substr(0, 5) == "HTTP/") {
+    // A new response: an interim 1xx, or the next one after it.
+    state.headers.clear();
+    state.headersDone = false;
+    state.declaredLength = 0;
+    size_t space = line.find(' ');
+    state.status = 0;
+    for (size_t i = space + 1; space != std::string_view::npos && i < line.size() && line[i] >= '0' &&
+                               line[i] <= '9';
+         ++i) {
+      state.status = state.status * 10 + (line[i] - '0');
+    }
+    return length;
+  }
+  if (state.headersDone) return length;  // trailers
+  std::string_view content = trim(line);
+  if (content.empty()) {
+    if (state.status >= 200) state.headersDone = true;
+  } else if (line[0] == ' ' || line[0] == '\t') {
+    if (!state.headers.empty()) state.headers.back().value += " " + std::string(content);
+  } else if (size_t colon = content.find(':'); colon != std::string_view::npos) {
+    Header header{std::string(content.substr(0, colon)), std::string(trim(content.substr(colon + 1)))};
+    if (sameName(header.name, "Content-Length")) {
+      state.declaredLength = std::strtoull(header.value.c_str(), nullptr, 10);
+    }
+    state.headers.push_back(std::move(header));
+  }
+  return length;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto& state = *static_cast<HopState*>(user);
+  const size_t length = size * count;
+  if (length > state.limit - state.body.size()) {
+    state.overLimit = true;
+    return 0;  // anything but `length` makes libcurl stop the transfer
+  }
+  if (state.body.empty()) {
+    // One allocation instead of a growing string's many copies of a large
+    // body. Compressed replies declare less than they decode to; the string
+    // grows from there.
+    state.body.reserve(std::min(state.declaredLength, state.limit));
+  }
+  state.body.append(data, length);
+  return length;
+}
+
+// Applies options in order and keeps the first failure.
+class OptionSetter {
+ public:
+  OptionSetter(const CurlLibrary& curl, CURL* handle) : curl_(curl), handle_(handle) {}
+
+  template <class T>
+  void operator()(CURLoption option, T value) {
+    if (code_ == CURLE_OK) code_ = curl_.easy_setopt(handle_, option, value);
+  }
+  // For what an older or smaller libcurl may lack without harm.
+  template <class T>
+  bool optional(CURLoption option, T value) {
+    return curl_.easy_setopt(handle_, option, value) == CURLE_OK;
+  }
+  CURLcode code() const { return code_; }
+
+ private:
+  const CurlLibrary& curl_;
+  CURL* handle_;
+  CURLcode code_ = CURLE_OK;
+};
+
+struct SlistDeleter {
+  const CurlLibrary* curl;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// The given headers, plus the empty forms that keep libcurl from adding
+// Accept: */*, Expect: 100-continue and a form Content-Type of its own.
+Result<Slist> headerList(const CurlLibrary& curl, const Hop& hop) {
+  Slist list(nullptr, SlistDeleter{&curl});
+  auto append = [&](const std::string& line) {
+    curl_slist* grown = curl.slist_append(list.get(), line.c_str());
+    if (grown == nullptr) return false;
+    list.release();
+    list.reset(grown);
+    return true;
+  };
+  bool ok = true;
+  for (const Header& header : hop.headers) {
+    std::string name = CanonicalHeaderName(header.name);
+    // "Name;" is how libcurl is told to send a header with an empty value.
+    ok = ok && append(header.value.empty() ? name + ";" : name + ": " + header.value);
+  }
+  for (const char* name : {"Accept", "Expect", "Content-Type"}) {
+    if (!hasHeader(hop.headers, name)) ok = ok && append(std::string(name) + ":");
+  }
+  if (!ok) return Error::Plain(hop.describe() + ": out of memory for the header list");
+  return list;
+}
+
+Result<Hop> nextHop(const Hop& from, long status, const std::string& location) {
+  Result<Url> url = ParseUrl(location);
+  if (!url.ok()) return Error::Plain(from.describe() + ": redirect to an unusable URL: " + url.error().text);
+  if (!isSpokenScheme(url->scheme)) {
+    return Error::Plain(from.describe() + ": redirect to unsupported protocol scheme \"" + url->scheme + "\"");
+  }
+  Hop next = from;
+  next.url = location;
+  next.parsed = std::move(url.value());
+  if ((status == 303 && from.method != "HEAD") ||
+      ((status == 301 || status == 302) && from.method == "POST")) {
+    next.method = "GET";
+    next.body.clear();
+    eraseHeaders(next.headers, {"Content-Type", "Content-Length"});
+  }
+  if (next.parsed.Origin() != from.parsed.Origin()) {
+    // Credentials meant for one server are not handed to the next.
+    eraseHeaders(next.headers, {"Authorization", "Cookie"});
+  }
+  return next;
+}
+
+}  // namespace
+
+ProxySettings ProxyFromEnvironment(std::string_view scheme, const EnvironmentGetter& getenv) {
+  ProxySettings settings;
+  if (scheme == "https") {
+    settings.proxy = getenv("https_proxy");
+    if (settings.proxy.empty()) settings.proxy = getenv("HTTPS_PROXY");
+  } else if (scheme == "http") {
+    settings.proxy = getenv("http_proxy");
+    if (settings.proxy.empty() && getenv("REQUEST_METHOD").empty()) settings.proxy = getenv("HTTP_PROXY");
+  }
+  settings.noProxy = getenv("no_proxy");
+  if (settings.noProxy.empty()) settings.noProxy = getenv("NO_PROXY");
+  return settings;
+}
+
+CurlTransport::CurlTransport(CurlOptions options) : options_(std::move(options)) {
+  if (!options_.getenv) options_.getenv = [](const std::string&) { return std::string(); };
+  if (options_.userAgent.empty()) options_.userAgent = "tarvo/" TARVO_HTTP_VERSION;
+}
+
+Status CurlTransport::Prepare(const Request& request) {
+  if (Status valid = ValidateRequest(request); !valid.ok()) return valid;
+  Result<const CurlLibrary*> curl = LoadCurlLibrary(options_.library);
+  if (!curl.ok()) return curl.error();
+  return Success();
+}
+
+Result<Response> CurlTransport::Send(const Request& request) {
+  if (Status prepared = Prepare(request); !prepared.ok()) return prepared.error();
+  const CurlLibrary& curl = *LoadCurlLibrary(options_.library).value();
+
+  Hop hop{request.method, request.url, ParseUrl(request.url).value(), request.headers, request.body};
+  if (!isSpokenScheme(hop.parsed.scheme)) {
+    return Error::Plain(hop.describe() + ": unsupported protocol scheme \"" + hop.parsed.scheme + "\"");
+  }
+
+  // One handle for the whole chain: a redirect to the same server reuses
+  // the connection.
+  std::unique_ptr<CURL, void (*)(CURL*)> handle(curl.easy_init(), curl.easy_cleanup);
+  if (handle == nullptr) return Error::Plain(hop.describe() + ": cannot create a libcurl handle");
+
+  const std::string certFile = options_.getenv("SSL_CERT_FILE");
+  const std::string certDir = options_.getenv("SSL_CERT_DIR");
+
+  for (int redirects = 0;; ++redirects) {
+    HopState state;
+    state.limit = options_.maxBodyBytes;
+    char errorText[CURL_ERROR_SIZE] = "";
+    Result<Slist> headers = headerList(curl, hop);
+    if (!headers.ok()) return headers.error();
+    const ProxySettings proxy = ProxyFromEnvironment(hop.parsed.scheme, options_.getenv);
+
+    curl.easy_reset(handle.get());
+    OptionSetter set(curl, handle.get());
+    set(CURLOPT_ERRORBUFFER, errorText);
+    set(CURLOPT_URL, hop.url.c_str());
+    // Never another protocol: a file:// URL must not read a local file.
+    if (!set.optional(CURLOPT_PROTOCOLS_STR, "http,https")) {
+      set(CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    }
+    if (!set.optional(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")) {
+      set(CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    }
+    // Redirects are followed here, hop by hop, so that each hop gets the
+    // proxy of its own scheme.
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_PATH_AS_IS, 1L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    set(CURLOPT_TCP_KEEPALIVE, 1L);
+    set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+    set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+    set(CURLOPT_ACCEPT_ENCODING, "gzip");
+    set.optional(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    if (!certFile.empty()) {
+      set(CURLOPT_CAINFO, certFile.c_str());
+      set(CURLOPT_PROXY_CAINFO, certFile.c_str());
+    }
+    if (!certDir.empty()) {
+      set(CURLOPT_CAPATH, certDir.c_str());
+      set(CURLOPT_PROXY_CAPATH, certDir.c_str());
+    }
+    // Set even when empty: libcurl would otherwise read the environment
+    // itself, with rules of its own.
+    set(CURLOPT_PROXY, proxy.proxy.c_str());
+    set(CURLOPT_NOPROXY, proxy.noProxy.c_str());
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_USERAGENT, options_.userAgent.c_str());
+    set(CURLOPT_HTTPHEADER, headers->get());
+    if (hop.method == "GET" && hop.body.empty()) {
+      set(CURLOPT_HTTPGET, 1L);
+    } else if (hop.method == "HEAD" && hop.body.empty()) {
+      set(CURLOPT_NOBODY, 1L);
+    } else {
+      if (hop.method == "POST") {
+        set(CURLOPT_POST, 1L);
+      } else {
+        set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+      }
+      if (hop.method == "POST" || !hop.body.empty()) {
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+        set(CURLOPT_POSTFIELDS, hop.body.data());
+      }
+    }
+    set(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(onHeader));
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
+    set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(onBody));
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    if (set.code() != CURLE_OK) {
+      return Error::Plain(hop.describe() + ": cannot set up libcurl: " + curl.easy_strerror(set.code()));
+    }
+
+    const CURLcode code = curl.easy_perform(handle.get());
+    long status = 0;
+    curl.easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (code != CURLE_OK) {
+      const bool tooLarge = state.overLimit || code == CURLE_FILESIZE_EXCEEDED;
+      std::string why = tooLarge           ? "reply body larger than " + sizeText(options_.maxBodyBytes)
+                        : errorText[0] != 0 ? std::string(errorText)
+                                            : std::string(curl.easy_strerror(code));
+      Error error = Error::Plain(hop.describe() + ": " + why);
+      if (tooLarge || state.headersDone) {
+        return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
+                        std::move(error)};
+      }
+      return error;
+    }
+
+    if (isRedirect(status)) {
+      char* location = nullptr;
+      curl.easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
+      if (location != nullptr) {
+        std::optional<Error> failure;
+        if (redirects == kMaxRedirects) {
+          failure = Error::Plain(hop.describe() + ": stopped after " + std::to_string(kMaxRedirects) +
+                                 " redirects");
+        } else if (Result<Hop> next = nextHop(hop, status, location); next.ok()) {
+          hop = std::move(next.value());
+          continue;
+        } else {
+          failure = next.error();
+        }
+        return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
+                        std::move(failure)};
+      }
+    }
+    return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
+                    std::nullopt};
+  }
+}
+
+}  // namespace tarvo::http

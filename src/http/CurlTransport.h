@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "http/HttpTransport.h"
+
+namespace tarvo::http {
+
+// Reads one environment variable; an unset variable reads as "".
+using EnvironmentGetter = std::function<std::string(const std::string& name)>;
+
+struct ProxySettings {
+  std::string proxy;    // "" for a direct connection
+  std::string noProxy;  // hosts reached directly, in the usual comma list
+};
+
+// The proxy for a URL of this scheme: http_proxy or HTTP_PROXY for http,
+// https_proxy or HTTPS_PROXY for https (the lower-case name first), and
+// no_proxy or NO_PROXY. HTTP_PROXY is ignored when REQUEST_METHOD is set:
+// a CGI program receives a client's "Proxy:" request header as HTTP_PROXY,
+// and that client must not choose our proxy.
+ProxySettings ProxyFromEnvironment(std::string_view scheme, const EnvironmentGetter& getenv);
+
+// A reply body larger than this, after gzip is undone, ends the exchange
+// with an error: a small compressed reply cannot fill the memory.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{128} << 20;
+inline constexpr int kMaxRedirects = 10;
+
+struct CurlOptions {
+  // Proxy variables (see ProxyFromEnvironment) and SSL_CERT_FILE,
+  // SSL_CERT_DIR, which name the trusted roots when set.
+  EnvironmentGetter getenv;
+  std::string userAgent;  // "" for "tarvo/<version>"
+  std::size_t maxBodyBytes = kMaxBodyBytes;
+  std::string library = "libcurl.so.4";
+};
+
+// HTTP and HTTPS over libcurl, loaded at the first request. Each Send uses
+// a new connection; the connect phase (TCP and TLS) may take 30 s, the whole
+// exchange has no time limit, and TCP keep-alive probes an idle connection
+// every 30 s. TLS certificates and host names are always verified. Only
+// http and https are ever spoken, also after a redirect. Redirects are
+// followed up to kMaxRedirects; 301, 302 (for POST) and 303 continue as GET
+// without body, and Authorization and Cookie headers are not carried to
+// another origin. HTTP/2 is used where a TLS server offers it.
+class CurlTransport : public HttpTransport {
+ public:
+  explicit CurlTransport(CurlOptions options);
+
+  // Validates the request and loads libcurl.
+  Status Prepare(const Request& request) override;
+  Result<Response> Send(const Request& request) override;
+
+ private:
+  CurlOptions options_;
+};
+
+}  // namespace tarvo::http

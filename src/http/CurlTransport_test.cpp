@@ -1,0 +1,394 @@
+#include "http/CurlTransport.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "http/RetryingClient.h"
+#include "http/TestHttpServer.h"
+
+namespace tarvo::http {
+namespace {
+
+using Answer = TestHttpServer::Answer;
+
+EnvironmentGetter environmentOf(std::map<std::string, std::string> variables) {
+  return [variables = std::move(variables)](const std::string& name) {
+    auto found = variables.find(name);
+    return found == variables.end() ? std::string() : found->second;
+  };
+}
+
+CurlTransport transport(std::map<std::string, std::string> variables = {}, std::size_t maxBody = kMaxBodyBytes) {
+  return CurlTransport(CurlOptions{environmentOf(std::move(variables)), "tarvo/test", maxBody, "libcurl.so.4"});
+}
+
+RetryEnvironment noWaiting() {
+  return RetryEnvironment{[] { return LocalTime{2024, 3, 5, 7, 8, 9, 123456}; },
+                          [](std::chrono::nanoseconds) {}, [](std::int64_t) { return 0; }};
+}
+
+std::string gzip(const std::string& data) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// The request line, then the header lines sorted, then "" and the body.
+std::vector<std::string> normalised(const std::string& raw) {
+  size_t headEnd = raw.find("\r\n\r\n");
+  std::vector<std::string> lines;
+  std::istringstream head(raw.substr(0, headEnd));
+  for (std::string line; std::getline(head, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::sort(lines.begin() + 1, lines.end());
+  lines.push_back("");
+  lines.push_back(raw.substr(headEnd + 4));
+  return lines;
+}
+
+std::string requestLine(const std::string& raw) { return raw.substr(0, raw.find("\r\n")); }
+
+std::string headerValue(const Response& response, std::string_view name) {
+  for (const Header& header : response.headers) {
+    if (header.name == name) return header.value;
+  }
+  return "<none>";
+}
+
+TEST(CurlTransport, SendsExactlyTheGivenHeadersAndItsOwnFew) {
+  TestHttpServer server([](const std::string&, int) {
+    return Answer{TestHttpServer::Reply(200, {"X-Reply: yes"}, "{}")};
+  });
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port());
+  const std::string bigForm(2 << 20, 'a');  // large enough for libcurl to want Expect: 100-continue
+  struct Case {
+    Request request;
+    std::vector<std::string> wire;
+  };
+  const Case cases[] = {
+      {{"GET", server.Url("/?Action=A&Signature=s"), {{"Accept", "application/json"}, {"flow-source", "sdk-cli"}}, ""},
+       {"GET /?Action=A&Signature=s HTTP/1.1", "Accept-Encoding: gzip", "Accept: application/json",
+        "Flow-Source: sdk-cli", host, "User-Agent: tarvo/test", "", ""}},
+      {{"POST", server.Url("/?Action=A"),
+        {{"Accept", "application/json"}, {"Content-Type", "application/x-www-form-urlencoded"}, {"Flow-source", "sdk-cli"}},
+        bigForm},
+       {"POST /?Action=A HTTP/1.1", "Accept-Encoding: gzip", "Accept: application/json",
+        "Content-Length: 2097152", "Content-Type: application/x-www-form-urlencoded", "Flow-Source: sdk-cli", host,
+        "User-Agent: tarvo/test", "", bigForm}},
+      // No Content-Type of libcurl's own on a body without one.
+      {{"POST", server.Url(""), {{"X-Empty", ""}}, R"({"a":1})"},
+       {"POST / HTTP/1.1", "Accept-Encoding: gzip", "Content-Length: 7", host, "User-Agent: tarvo/test",
+        "X-Empty:", "", R"({"a":1})"}},
+  };
+  CurlTransport curl = transport();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.method + " " + c.request.url.substr(0, 60));
+    size_t before = server.Requests().size();
+    Result<Response> response = curl.Send(c.request);
+    ASSERT_TRUE(response.ok()) << response.error().text;
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "{}");
+    EXPECT_EQ(headerValue(*response, "X-Reply"), "yes");
+    EXPECT_FALSE(response->failure.has_value());
+    ASSERT_EQ(server.Requests().size(), before + 1);
+    EXPECT_EQ(normalised(server.Requests().back()), c.wire);
+  }
+}
+
+TEST(CurlTransport, UndoesGzipAndCutsWhatInflatesTooFar) {
+  const std::string json = R"({"Instances":[)" + std::string(100000, ' ') + "]}";
+  const std::string bomb = gzip(std::string(8 << 20, '0'));
+  TestHttpServer server([&](const std::string& request, int) {
+    const bool wantsBomb = request.find("/bomb") != std::string::npos;
+    return Answer{TestHttpServer::Reply(200, {"Content-Encoding: gzip"}, wantsBomb ? bomb : gzip(json))};
+  });
+  CurlTransport curl = transport({}, 1 << 20);
+
+  Result<Response> plain = curl.Send(Request{"GET", server.Url("/"), {}, ""});
+  ASSERT_TRUE(plain.ok()) << plain.error().text;
+  EXPECT_EQ(plain->body, json);
+  EXPECT_FALSE(plain->failure.has_value());
+
+  Result<Response> bombed = curl.Send(Request{"GET", server.Url("/bomb?Signature=s"), {}, ""});
+  ASSERT_TRUE(bombed.ok()) << bombed.error().text;
+  ASSERT_TRUE(bombed->failure.has_value());
+  EXPECT_EQ(bombed->failure->text, "GET " + server.Url("/bomb") + ": reply body larger than 1 MiB");
+  EXPECT_LE(bombed->body.size(), size_t{1} << 20);
+}
+
+TEST(CurlTransport, BodySizeLimits) {
+  const std::string fifty(50'000'000, 'x');
+  TestHttpServer server([&](const std::string& request, int) {
+    if (request.find("/declared") != std::string::npos) {
+      return Answer{TestHttpServer::Reply(200, {}, std::string(3 << 20, 'y'))};
+    }
+    return Answer{TestHttpServer::Reply(200, {}, fifty)};
+  });
+
+  Result<Response> big = transport().Send(Request{"GET", server.Url("/"), {}, ""});
+  ASSERT_TRUE(big.ok()) << big.error().text;
+  EXPECT_FALSE(big->failure.has_value());
+  EXPECT_EQ(big->body.size(), fifty.size());
+
+  // A declared length over the limit stops before the body is read.
+  Result<Response> declared = transport({}, 1 << 20).Send(Request{"GET", server.Url("/declared"), {}, ""});
+  ASSERT_TRUE(declared.ok()) << declared.error().text;
+  ASSERT_TRUE(declared->failure.has_value());
+  EXPECT_EQ(declared->failure->text, "GET " + server.Url("/declared") + ": reply body larger than 1 MiB");
+}
+
+// Paths /r/<n> redirect to /r/<n-1>; /r/0 answers.
+Answer redirectChain(const std::string& request, int) {
+  std::string line = requestLine(request);
+  int n = std::atoi(line.c_str() + line.find("/r/") + 3);
+  if (n == 0) return Answer{TestHttpServer::Reply(200, {}, "arrived")};
+  return Answer{TestHttpServer::Reply(302, {"Location: /r/" + std::to_string(n - 1) + "?Signature=s"}, "")};
+}
+
+TEST(CurlTransport, FollowsTenRedirectsButNotEleven) {
+  TestHttpServer server(redirectChain);
+  CurlTransport curl = transport();
+
+  Result<Response> ten = curl.Send(Request{"GET", server.Url("/r/10"), {}, ""});
+  ASSERT_TRUE(ten.ok()) << ten.error().text;
+  EXPECT_FALSE(ten->failure.has_value());
+  EXPECT_EQ(ten->body, "arrived");
+  EXPECT_EQ(server.Requests().size(), 11u);
+  EXPECT_EQ(requestLine(server.Requests().back()), "GET /r/0?Signature=s HTTP/1.1");
+
+  // The eleventh redirect is a reply, so the retrying client stops at once.
+  std::ostringstream log;
+  CurlTransport sender = transport();
+  Result<Response> eleven = RetryingClient(sender, log, noWaiting()).Do(Request{"GET", server.Url("/r/11"), {}, ""});
+  ASSERT_FALSE(eleven.ok());
+  EXPECT_EQ(eleven.error().text, "GET " + server.Url("/r/1") + ": stopped after 10 redirects");
+  EXPECT_EQ(server.Requests().size(), 11u + 11u);
+  EXPECT_EQ(log.str(), "");
+}
+
+TEST(CurlTransport, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
+  TestHttpServer other([](const std::string&, int) { return Answer{TestHttpServer::Reply(200, {}, "other")}; });
+  TestHttpServer server([&](const std::string& request, int) {
+    std::string line = requestLine(request);
+    if (line.find("/see-other") != std::string::npos) {
+      return Answer{TestHttpServer::Reply(303, {"Location: /done"}, "")};
+    }
+    if (line.find("/temporary") != std::string::npos) {
+      return Answer{TestHttpServer::Reply(307, {"Location: /done"}, "")};
+    }
+    if (line.find("/away") != std::string::npos) {
+      return Answer{TestHttpServer::Reply(308, {"Location: " + other.Url("/landed")}, "")};
+    }
+    return Answer{TestHttpServer::Reply(200, {}, "done")};
+  });
+  const std::vector<Header> headers = {{"Content-Type", "application/json"},
+                                       {"Authorization", "AWS4-HMAC-SHA256 Credential=AK"},
+                                       {"Flow-Source", "sdk-cli"}};
+  CurlTransport curl = transport();
+
+  ASSERT_TRUE(curl.Send(Request{"POST", server.Url("/see-other"), headers, "{}"}).ok());
+  std::string followed = server.Requests().back();
+  EXPECT_EQ(requestLine(followed), "GET /done HTTP/1.1");
+  EXPECT_EQ(followed.find("Content-Type"), std::string::npos);
+  EXPECT_EQ(followed.find("Content-Length"), std::string::npos);
+  EXPECT_NE(followed.find("Authorization: AWS4"), std::string::npos);  // same server
+
+  ASSERT_TRUE(curl.Send(Request{"POST", server.Url("/temporary"), headers, "{}"}).ok());
+  followed = server.Requests().back();
+  EXPECT_EQ(requestLine(followed), "POST /done HTTP/1.1");
+  EXPECT_EQ(followed.substr(followed.size() - 2), "{}");
+
+  Result<Response> away = curl.Send(Request{"POST", server.Url("/away"), headers, "{}"});
+  ASSERT_TRUE(away.ok());
+  EXPECT_EQ(away->body, "other");
+  ASSERT_EQ(other.Requests().size(), 1u);
+  followed = other.Requests().back();
+  EXPECT_EQ(requestLine(followed), "POST /landed HTTP/1.1");
+  EXPECT_EQ(followed.find("Authorization"), std::string::npos);
+  EXPECT_NE(followed.find("Flow-Source: sdk-cli"), std::string::npos);
+}
+
+TEST(CurlTransport, NeverReadsLocalFiles) {
+  char path[] = "/tmp/tarvo-http-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "local secret", 12), 12);
+  close(fd);
+  TestHttpServer server([&](const std::string&, int) {
+    return Answer{TestHttpServer::Reply(302, {std::string("Location: file://localhost") + path}, "")};
+  });
+  CurlTransport curl = transport();
+
+  Result<Response> direct = curl.Send(Request{"GET", std::string("file://localhost") + path, {}, ""});
+  ASSERT_FALSE(direct.ok());
+  EXPECT_EQ(direct.error().text, std::string("GET file://localhost") + path + ": unsupported protocol scheme \"file\"");
+
+  Result<Response> redirected = curl.Send(Request{"GET", server.Url("/"), {}, ""});
+  ASSERT_TRUE(redirected.ok());
+  EXPECT_EQ(redirected->status, 302);
+  ASSERT_TRUE(redirected->failure.has_value());
+  EXPECT_EQ(redirected->failure->text, "GET " + server.Url("/") + ": redirect to unsupported protocol scheme \"file\"");
+  EXPECT_EQ(redirected->body, "");
+  unlink(path);
+}
+
+TEST(CurlTransport, RefusesLineBreaksInHeadersBeforeConnecting) {
+  TestHttpServer server([](const std::string&, int) { return Answer{TestHttpServer::Reply(200, {}, "")}; });
+  std::ostringstream log;
+  CurlTransport curl = transport();
+  Result<Response> result = RetryingClient(curl, log, noWaiting())
+                                .Do(Request{"GET", server.Url("/"), {{"X-Note", "a\r\nX-Injected: 1"}}, ""});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text,
+            "GET " + server.Url("/") + ": the value of header \"X-Note\" holds a line break or a NUL byte");
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(log.str(), "");
+}
+
+TEST(CurlTransport, ResetConnectionsAreRetried) {
+  TestHttpServer server([](const std::string&, int index) {
+    if (index < 2) return Answer{"", TestHttpServer::Ending::kReset};
+    return Answer{TestHttpServer::Reply(200, {}, R"({"ok":true})")};
+  });
+  std::ostringstream log;
+  CurlTransport curl = transport();
+  Result<Response> result = RetryingClient(curl, log, noWaiting()).Do(Request{"POST", server.Url("/?Signature=s"), {}, "a=1"});
+
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  EXPECT_EQ(result->body, R"({"ok":true})");
+  ASSERT_EQ(server.Requests().size(), 3u);
+  for (const std::string& request : server.Requests()) EXPECT_EQ(normalised(request).back(), "a=1");
+  std::istringstream lines(log.str());
+  std::vector<std::string> logged;
+  for (std::string line; std::getline(lines, line);) logged.push_back(line);
+  ASSERT_EQ(logged.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const std::string prefix = "2024/03/05 07:08:09.123456 ERROR http-client POST " + server.Url("/") + ": ";
+    EXPECT_EQ(logged[i].substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(logged[i].ends_with(", Attempt " + std::to_string(i + 1))) << logged[i];
+    EXPECT_EQ(logged[i].find("Signature"), std::string::npos);
+  }
+}
+
+TEST(CurlTransport, ConnectionBrokenAfterHeadersIsNotRetried) {
+  TestHttpServer server([](const std::string&, int) {
+    return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"Insta"};
+  });
+  std::ostringstream log;
+  CurlTransport curl = transport();
+  Result<Response> result = RetryingClient(curl, log, noWaiting()).Do(Request{"GET", server.Url("/x?Signature=s"), {}, ""});
+
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().text.starts_with("GET " + server.Url("/x") + ": transfer closed")) << result.error().text;
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(log.str(), "");
+}
+
+TEST(CurlTransport, UnreachableServerFailsThreeTimesWithoutTellingTheQuery) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/?AccessKeyId=AK1&Signature=s";
+  std::ostringstream log;
+  CurlTransport curl = transport();
+  Result<Response> result = RetryingClient(curl, log, noWaiting()).Do(Request{"GET", url, {}, ""});
+
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().text.starts_with("GET http://127.0.0.1:")) << result.error().text;
+  EXPECT_EQ(result.error().text.find("AK1"), std::string::npos);
+  EXPECT_EQ(log.str().find("AK1"), std::string::npos);
+  EXPECT_NE(log.str().find(", Attempt 3\n"), std::string::npos);
+}
+
+TEST(CurlTransport, UnsupportedSchemeIsAFailedAttempt) {
+  std::ostringstream log;
+  CurlTransport curl = transport();
+  Result<Response> result = RetryingClient(curl, log, noWaiting()).Do(Request{"GET", "ftp://h.invalid/?Signature=s", {}, ""});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "GET ftp://h.invalid/: unsupported protocol scheme \"ftp\"");
+  EXPECT_EQ(log.str(),
+            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 1\n"
+            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 2\n"
+            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 3\n");
+}
+
+TEST(CurlTransport, MissingLibraryIsAClearFinalError) {
+  std::ostringstream log;
+  CurlTransport curl(CurlOptions{environmentOf({}), "", kMaxBodyBytes, "libcurl-missing.so.9"});
+  Result<Response> result = RetryingClient(curl, log, noWaiting()).Do(Request{"GET", "http://h.invalid/", {}, ""});
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().text.starts_with("cannot send HTTP requests: loading libcurl-missing.so.9 failed: "))
+      << result.error().text;
+  EXPECT_EQ(log.str(), "");
+}
+
+TEST(ProxyFromEnvironment, ChoosesByScheme) {
+  struct Case {
+    const char* scheme;
+    std::map<std::string, std::string> variables;
+    const char* proxy;
+    const char* noProxy;
+  };
+  const Case cases[] = {
+      {"http", {{"http_proxy", "http://lower:1"}, {"HTTP_PROXY", "http://upper:1"}}, "http://lower:1", ""},
+      {"http", {{"HTTP_PROXY", "http://upper:1"}, {"NO_PROXY", ".internal"}}, "http://upper:1", ".internal"},
+      // Under CGI, HTTP_PROXY may come from a client's request header.
+      {"http", {{"HTTP_PROXY", "http://evil:1"}, {"REQUEST_METHOD", "GET"}}, "", ""},
+      {"http", {{"http_proxy", "http://lower:1"}, {"REQUEST_METHOD", "GET"}}, "http://lower:1", ""},
+      {"http", {{"https_proxy", "http://tls:1"}}, "", ""},
+      {"https", {{"HTTPS_PROXY", "http://tls:1"}, {"http_proxy", "http://plain:1"}}, "http://tls:1", ""},
+      {"https", {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:1"}, {"no_proxy", "x"}, {"NO_PROXY", "y"}},
+       "http://a:1", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scheme) + " " + c.proxy);
+    ProxySettings settings = ProxyFromEnvironment(c.scheme, environmentOf(c.variables));
+    EXPECT_EQ(settings.proxy, c.proxy);
+    EXPECT_EQ(settings.noProxy, c.noProxy);
+  }
+}
+
+TEST(CurlTransport, UsesTheProxyFromTheEnvironment) {
+  TestHttpServer proxy([](const std::string& request, int) {
+    if (request.starts_with("CONNECT ")) return Answer{TestHttpServer::Reply(403, {}, "")};
+    return Answer{TestHttpServer::Reply(200, {}, "via proxy")};
+  });
+  TestHttpServer origin([](const std::string&, int) { return Answer{TestHttpServer::Reply(200, {}, "direct")}; });
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+
+  Result<Response> viaUpper =
+      transport({{"HTTP_PROXY", proxyUrl}}).Send(Request{"GET", "http://api.invalid/?Action=A", {}, ""});
+  ASSERT_TRUE(viaUpper.ok()) << viaUpper.error().text;
+  EXPECT_EQ(viaUpper->body, "via proxy");
+  EXPECT_EQ(requestLine(proxy.Requests().back()), "GET http://api.invalid/?Action=A HTTP/1.1");
+
+  Result<Response> bypass =
+      transport({{"http_proxy", proxyUrl}, {"no_proxy", "127.0.0.1"}}).Send(Request{"GET", origin.Url("/"), {}, ""});
+  ASSERT_TRUE(bypass.ok()) << bypass.error().text;
+  EXPECT_EQ(bypass->body, "direct");
+
+  // A TLS request asks the proxy for a tunnel; this proxy refuses it, which
+  // leaves the request without a response.
+  Result<Response> tunnel =
+      transport({{"https_proxy", proxyUrl}}).Send(Request{"GET", "https://api.invalid/", {}, ""});
+  ASSERT_FALSE(tunnel.ok());
+  EXPECT_TRUE(tunnel.error().text.starts_with("GET https://api.invalid/: ")) << tunnel.error().text;
+  EXPECT_TRUE(proxy.Requests().back().starts_with("CONNECT api.invalid:443 HTTP/1.1\r\n"));
+  EXPECT_EQ(proxy.Requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvo::http

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Result.h"
+
+namespace tarvo::http {
+
+struct Header {
+  std::string name;
+  std::string value;
+
+  bool operator==(const Header&) const = default;
+};
+
+// One HTTP request. Headers go out in this order, names in canonical
+// capitalisation (flow-source becomes Flow-Source); the transport adds only
+// Host, User-Agent, Accept-Encoding: gzip and Content-Length.
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  std::vector<Header> headers;
+  std::string body;
+};
+
+struct Response {
+  int status = 0;
+  std::vector<Header> headers;  // of the final response, after redirects
+  std::string body;             // gzip already undone
+  // Set when a response began to arrive (status line and headers) and the
+  // exchange then failed: the connection broke in the body, the body went
+  // over its size limit, or redirects went on too long. Since a response
+  // came, sending again is not the answer; the caller reports this error.
+  std::optional<Error> failure;
+};
+
+// Checks what can be checked without sending: the method, the URL's syntax
+// (scheme, "//", host, port) and header names and values (no CR, LF or NUL,
+// which would let a value start a header of its own). Such a request cannot
+// be built, and sending it again would not help.
+Status ValidateRequest(const Request& request);
+
+// The canonical capitalisation of a header name: the first letter and each
+// letter after a hyphen upper-case, the others lower-case ("flow-source" ->
+// "Flow-Source"). A name that is not a valid token is returned unchanged.
+std::string CanonicalHeaderName(std::string_view name);
+
+// "GET https://host/path": what error texts name. The query string is left
+// out because it carries the signature and the access key id.
+std::string DescribeRequest(const Request& request);
+
+// The one exchange the rest of the program sees. Send makes one attempt; an
+// error from it means that no HTTP response came (name resolution,
+// connection, TLS, I/O, an unsupported scheme).
+struct HttpTransport {
+  // An error here is final: the request cannot be sent at all.
+  virtual Status Prepare(const Request& request) { return ValidateRequest(request); }
+  virtual Result<Response> Send(const Request& request) = 0;
+  virtual ~HttpTransport() = default;
+};
+
+}  // namespace tarvo::http

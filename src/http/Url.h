@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/Result.h"
+
+namespace tarvo::http {
+
+// An absolute URL of the form scheme://[userinfo@]host[:port][path][?query][#fragment].
+struct Url {
+  std::string scheme;    // lower-cased
+  std::string userinfo;  // without the "@"
+  std::string host;      // as written; an IPv6 literal keeps its brackets
+  std::string port;      // digits, or empty for the scheme's default
+  std::string path;      // may be empty: the request then targets "/"
+  std::string query;     // without the "?"
+  std::string fragment;  // without the "#"
+
+  // scheme://host[:port] with the host lower-cased: two URLs with the same
+  // origin reach the same server.
+  std::string Origin() const;
+  // scheme://host[:port]/path without userinfo, query and fragment, for
+  // messages that must not show secrets.
+  std::string Redacted() const;
+};
+
+// Parses the URL's syntax only; whether its scheme can be spoken is the
+// transport's affair. Errors read `parse "<text before ? or #>": <reason>`.
+Result<Url> ParseUrl(std::string_view text);
+
+// The text before the first "?" or "#": what a message may show of a URL
+// that did not parse.
+std::string_view UrlWithoutQuery(std::string_view text);
+
+}  // namespace tarvo::http

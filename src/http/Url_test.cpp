@@ -1,0 +1,88 @@
+#include "http/Url.h"
+
+#include <gtest/gtest.h>
+
+#include "http/HttpTransport.h"
+
+namespace tarvo::http {
+namespace {
+
+TEST(ParseUrl, Forms) {
+  struct Case {
+    const char* text;
+    const char* redacted;  // or the error text
+    const char* query;
+  };
+  const Case cases[] = {
+      {"https://ecs.example.com?Action=A&Signature=ff", "https://ecs.example.com/", "Action=A&Signature=ff"},
+      {"HTTP://Host.Example:8080/a/b?x#frag", "http://Host.Example:8080/a/b", "x"},
+      {"http://user:pw@h.example/p", "http://h.example/p", ""},
+      {"http://[::1]:9/", "http://[::1]:9/", ""},
+      {"http://h.example:/x", "http://h.example/x", ""},
+      {"ftp://h.example/f", "ftp://h.example/f", ""},
+      // What a profile's empty or mistyped protocol makes of the URL.
+      {"://ecs.example.com?AccessKeyId=AK", "parse \"://ecs.example.com\": missing protocol scheme", ""},
+      {"ecs.example.com?AccessKeyId=AK", "parse \"ecs.example.com\": missing protocol scheme", ""},
+      {"ht*tp://ecs.example.com", "parse \"ht*tp://ecs.example.com\": invalid protocol scheme \"ht*tp\"", ""},
+      {"1http://h", "parse \"1http://h\": invalid protocol scheme \"1http\"", ""},
+      {"http:h.example", "parse \"http:h.example\": missing \"//\" after \"http:\"", ""},
+      {"http://?Signature=x", "parse \"http://\": missing host", ""},
+      {"http://h.example:80a/", "parse \"http://h.example:80a/\": invalid port \":80a\"", ""},
+      {"http://h.example:70000/", "parse \"http://h.example:70000/\": invalid port \":70000\"", ""},
+      {"http://h<x>.example/", "parse \"http://h<x>.example/\": invalid character \"<\" in host name", ""},
+      {"http://h.example/a b", "parse \"http://h.example/a b\": invalid character \" \" in URL", ""},
+      {"http://h.example/\r\nX: y", "parse \"http://h.example/\r\nX: y\": invalid control character in URL", ""},
+      {"", "parse \"\": empty URL", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<Url> url = ParseUrl(c.text);
+    if (url.ok()) {
+      EXPECT_EQ(url->Redacted(), c.redacted);
+      EXPECT_EQ(url->query, c.query);
+    } else {
+      EXPECT_EQ(url.error().text, c.redacted);
+    }
+  }
+}
+
+TEST(ParseUrl, OriginIgnoresHostCaseAndPath) {
+  EXPECT_EQ(ParseUrl("http://A.example:81/x")->Origin(), ParseUrl("http://a.EXAMPLE:81/y?z")->Origin());
+  EXPECT_NE(ParseUrl("http://a.example/")->Origin(), ParseUrl("https://a.example/")->Origin());
+  EXPECT_NE(ParseUrl("http://a.example/")->Origin(), ParseUrl("http://a.example:8080/")->Origin());
+}
+
+TEST(ValidateRequest, RefusesWhatCannotBeSentSafely) {
+  struct Case {
+    Request request;
+    const char* error;  // empty: valid
+  };
+  const Case cases[] = {
+      {{"GET", "https://h.example/?Signature=s", {{"Flow-Source", "sdk-cli"}}, ""}, ""},
+      {{"POST", "https://h.example/?a=1", {{"X-A", "v\r\nX-Injected: 1"}}, "b"},
+       "POST https://h.example/: the value of header \"X-A\" holds a line break or a NUL byte"},
+      {{"GET", "https://h.example/", {{"X-A", "v\nw"}}, ""},
+       "GET https://h.example/: the value of header \"X-A\" holds a line break or a NUL byte"},
+      {{"GET", "https://h.example/", {{"X-A", std::string("v\0w", 3)}}, ""},
+       "GET https://h.example/: the value of header \"X-A\" holds a line break or a NUL byte"},
+      {{"GET", "https://h.example/", {{"X A", "v"}}, ""}, "GET https://h.example/: invalid header name \"X A\""},
+      {{"GET", "https://h.example/", {{"", "v"}}, ""}, "GET https://h.example/: invalid header name \"\""},
+      {{"GET /x", "https://h.example/", {}, ""}, "invalid HTTP method \"GET /x\""},
+      {{"GET", "://h.example?AccessKeyId=AK", {}, ""}, "parse \"://h.example\": missing protocol scheme"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.url);
+    Status status = ValidateRequest(c.request);
+    EXPECT_EQ(status.ok() ? "" : status.error().text, c.error);
+  }
+}
+
+TEST(CanonicalHeaderName, Forms) {
+  EXPECT_EQ(CanonicalHeaderName("flow-source"), "Flow-Source");
+  EXPECT_EQ(CanonicalHeaderName("X-AMZ-DATE"), "X-Amz-Date");
+  EXPECT_EQ(CanonicalHeaderName("content-md5"), "Content-Md5");
+  EXPECT_EQ(CanonicalHeaderName("not a token"), "not a token");
+}
+
+}  // namespace
+}  // namespace tarvo::http
