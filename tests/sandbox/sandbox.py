@@ -303,8 +303,9 @@ def verify_request(req, cfg):
                 doc = json.loads(req.body.decode("utf-8"))
             except (UnicodeDecodeError, ValueError) as e:
                 raise Rejection("MalformedBody", "JSON body does not parse: %s" % e)
-            if not isinstance(doc, dict) or not isinstance(doc.get("Action"), str):
-                raise Rejection("MalformedBody", "JSON body is not an object with a string Action")
+            if not isinstance(doc, dict) or not isinstance(doc.get("Action"), str) \
+                    or not isinstance(doc.get("Version"), str):
+                raise Rejection("MalformedBody", "JSON body is not an object with string members Action and Version")
             return "json", doc["Action"], doc
         if req.path != "/":
             raise Rejection("InvalidTarget", "form POST must target /, got %r" % req.path)
@@ -342,6 +343,11 @@ def check_header_set(req):
         raise Rejection("UnexpectedHeaders", "Accept must be application/json")
     if single_header(req.headers, "Accept-Encoding") != "gzip":
         raise Rejection("UnexpectedHeaders", "Accept-Encoding must be gzip")
+    ctype = single_header(req.headers, "Content-Type")
+    if allowed is STRICT_HEADER_SETS["form"] and ctype != "application/x-www-form-urlencoded":
+        raise Rejection("UnexpectedHeaders", "Content-Type must be application/x-www-form-urlencoded")
+    if allowed is STRICT_HEADER_SETS["json"] and ctype != "application/json":
+        raise Rejection("UnexpectedHeaders", "Content-Type must be application/json")
 
 
 def strip_default_port(authority, scheme):
@@ -396,68 +402,68 @@ HTML_502 = (b"<html><head><title>502 Bad Gateway</title></head>\n"
             b"<body><center><h1>502 Bad Gateway</h1></center></body></html>\n")
 
 
-def reply_json(ctx, spec):
-    body = spec.get("body", echo_body(ctx))
-    ctx.send(spec.get("status", 200), json_bytes(body), "application/json", spec)
+def reply_json(ctx, plan):
+    body = plan.get("body", echo_body(ctx))
+    ctx.send(plan.get("status", 200), json_bytes(body), "application/json", plan)
 
 
-def reply_echo(ctx, spec):
-    ctx.send(spec.get("status", 200), json_bytes(echo_body(ctx)), "application/json", spec)
+def reply_echo(ctx, plan):
+    ctx.send(plan.get("status", 200), json_bytes(echo_body(ctx)), "application/json", plan)
 
 
-def reply_regions(ctx, spec):
-    ctx.send(spec.get("status", 200), json_bytes(regions_body(ctx.action)), "application/json", spec)
+def reply_regions(ctx, plan):
+    ctx.send(plan.get("status", 200), json_bytes(regions_body(ctx.action)), "application/json", plan)
 
 
-def reply_error(ctx, spec):
-    body = spec.get("body", {"RequestId": request_id(ctx.action), "HostId": "sandbox.quenbry.example",
-                             "Code": spec.get("code", "InvalidParameter"),
-                             "Message": spec.get("message", "The specified parameter is not valid.")})
-    ctx.send(spec.get("status", 400), json_bytes(body), "application/json", spec)
+def reply_error(ctx, plan):
+    body = plan.get("body", {"RequestId": request_id(ctx.action), "HostId": "sandbox.quenbry.example",
+                             "Code": plan.get("code", "InvalidParameter"),
+                             "Message": plan.get("message", "The specified parameter is not valid.")})
+    ctx.send(plan.get("status", 400), json_bytes(body), "application/json", plan)
 
 
-def reply_html(ctx, spec):
-    ctx.send(spec.get("status", 200), spec.get("body", HTML_PAGE.decode()).encode(), "text/html; charset=utf-8", spec)
+def reply_html(ctx, plan):
+    ctx.send(plan.get("status", 200), plan.get("body", HTML_PAGE.decode()).encode(), "text/html; charset=utf-8", plan)
 
 
-def reply_html502(ctx, spec):
-    ctx.send(spec.get("status", 502), HTML_502, "text/html", spec)
+def reply_html502(ctx, plan):
+    ctx.send(plan.get("status", 502), HTML_502, "text/html", plan)
 
 
-def reply_empty500(ctx, spec):
-    ctx.send(spec.get("status", 500), b"", None, spec)
+def reply_empty500(ctx, plan):
+    ctx.send(plan.get("status", 500), b"", None, plan)
 
 
-def reply_array(ctx, spec):
-    ctx.send(spec.get("status", 200), json_bytes(spec.get("body", [{"RegionId": r[0]} for r in REGIONS])),
-             "application/json", spec)
+def reply_array(ctx, plan):
+    ctx.send(plan.get("status", 200), json_bytes(plan.get("body", [{"RegionId": r[0]} for r in REGIONS])),
+             "application/json", plan)
 
 
-def reply_gzip(ctx, spec):
-    body = gzip.compress(json_bytes(spec.get("body", echo_body(ctx))))
-    ctx.send(spec.get("status", 200), body, "application/json", spec, [("Content-Encoding", "gzip")])
+def reply_gzip(ctx, plan):
+    body = gzip.compress(json_bytes(plan.get("body", echo_body(ctx))))
+    ctx.send(plan.get("status", 200), body, "application/json", plan, [("Content-Encoding", "gzip")])
 
 
-def reply_redirect(ctx, spec):
-    location = spec.get("location", "/__sandbox/redirected?from=" + urllib.parse.quote(ctx.action or ""))
-    ctx.send(spec.get("status", 302), b"", None, spec, [("Location", location)])
+def reply_redirect(ctx, plan):
+    location = plan.get("location", "/__sandbox/redirected?from=" + urllib.parse.quote(ctx.action or ""))
+    ctx.send(plan.get("status", 302), b"", None, plan, [("Location", location)])
 
 
-def reply_redirect_loop(ctx, spec):
-    ctx.send(spec.get("status", 302), b"", None, spec, [("Location", "/__sandbox/loop/1")])
+def reply_redirect_loop(ctx, plan):
+    ctx.send(plan.get("status", 302), b"", None, plan, [("Location", "/__sandbox/loop/1")])
 
 
-def reply_close(ctx, spec):
+def reply_close(ctx, plan):
     ctx.abort(rst=False)
 
 
-def reply_reset(ctx, spec):
+def reply_reset(ctx, plan):
     ctx.abort(rst=True)
 
 
-def reply_reset_after_headers(ctx, spec):
-    declared = int(spec.get("bytes", 1000))
-    head = ctx.head(spec.get("status", 200), "application/json", declared, spec)
+def reply_reset_after_headers(ctx, plan):
+    declared = int(plan.get("bytes", 1000))
+    head = ctx.head(plan.get("status", 200), "application/json", declared, plan)
     ctx.write(head + b'{"Partial":')
     ctx.abort(rst=True)
 
@@ -474,10 +480,10 @@ def large_payload_chunks(size, chunk=1 << 20):
     yield suffix
 
 
-def reply_large(ctx, spec):
-    size = int(spec.get("bytes", 50 * 1024 * 1024))
+def reply_large(ctx, plan):
+    size = int(plan.get("bytes", 50 * 1024 * 1024))
     total = sum(len(c) for c in large_payload_chunks(size, 1 << 30))
-    ctx.write(ctx.head(spec.get("status", 200), "application/json", total, spec))
+    ctx.write(ctx.head(plan.get("status", 200), "application/json", total, plan))
     for piece in large_payload_chunks(size):
         ctx.write(piece)
 
@@ -496,41 +502,43 @@ def gzip_bomb(size):
         return _bomb_cache[size]
 
 
-def reply_gzip_bomb(ctx, spec):
-    body = gzip_bomb(int(spec.get("bytes", 50 * 1024 * 1024)))
-    ctx.send(spec.get("status", 200), body, "application/json", spec, [("Content-Encoding", "gzip")])
+def reply_gzip_bomb(ctx, plan):
+    body = gzip_bomb(int(plan.get("bytes", 50 * 1024 * 1024)))
+    ctx.send(plan.get("status", 200), body, "application/json", plan, [("Content-Encoding", "gzip")])
 
 
-def reply_stall(ctx, spec):
-    seconds = float(spec.get("seconds", 10))
-    body = json_bytes(spec.get("body", {"RequestId": request_id(ctx.action), "Stalled": seconds}))
-    if spec.get("after_headers"):
-        ctx.write(ctx.head(spec.get("status", 200), "application/json", len(body), spec))
+def reply_stall(ctx, plan):
+    seconds = float(plan.get("seconds", 10))
+    body = json_bytes(plan.get("body", {"RequestId": request_id(ctx.action), "Stalled": seconds}))
+    if plan.get("after_headers"):
+        ctx.write(ctx.head(plan.get("status", 200), "application/json", len(body), plan))
         ctx.wait(seconds)
         ctx.write(body)
     else:
         ctx.wait(seconds)
-        ctx.send(spec.get("status", 200), body, "application/json", spec)
+        ctx.send(plan.get("status", 200), body, "application/json", plan)
 
 
+# name: (function, what it answers). Script fields used: status, body, headers,
+# bytes, seconds, after_headers, location, code, message.
 BEHAVIOURS = {
-    "echo": reply_echo,                      # 200, the parameters received
-    "json": reply_json,                      # status/body from the script
-    "regions": reply_regions,                # 200, a list of Quenbry regions
-    "error": reply_error,                    # 400, JSON error object
-    "html": reply_html,                      # 200, an HTML page
-    "html502": reply_html502,                # 502, an HTML page
-    "empty500": reply_empty500,              # 500, empty body
-    "array": reply_array,                    # 200, a JSON array
-    "gzip": reply_gzip,                      # 200, gzip-encoded JSON object
-    "redirect": reply_redirect,              # 302 to /__sandbox/redirected on the same host
-    "redirect-loop": reply_redirect_loop,    # 302 chain that never ends
-    "close": reply_close,                    # close without a reply
-    "reset": reply_reset,                    # RST without a reply
-    "reset-after-headers": reply_reset_after_headers,  # headers promise more, then RST
-    "large": reply_large,                    # 200, a JSON object of `bytes` (50 MiB)
-    "gzip-bomb": reply_gzip_bomb,            # 200, small gzip inflating to `bytes` (50 MiB)
-    "stall": reply_stall,                    # wait `seconds`, then 200
+    "echo": (reply_echo, "200, JSON object naming the Action and the parameters or body received"),
+    "json": (reply_json, "JSON object `body` (default: the echo) with `status` (default 200)"),
+    "regions": (reply_regions, "200, a list of Quenbry regions (qb-north-1, ...)"),
+    "error": (reply_error, "400, JSON error object with `code` and `message`"),
+    "html": (reply_html, "200, an HTML page"),
+    "html502": (reply_html502, "502, an HTML page"),
+    "empty500": (reply_empty500, "500, empty body"),
+    "array": (reply_array, "200, a JSON array"),
+    "gzip": (reply_gzip, "200, gzip-encoded JSON object (Content-Encoding: gzip)"),
+    "redirect": (reply_redirect, "302 to `location` (default /__sandbox/redirected on the same host)"),
+    "redirect-loop": (reply_redirect_loop, "302 to /__sandbox/loop/1, which redirects to /2, ... for ever"),
+    "close": (reply_close, "close the connection without a reply"),
+    "reset": (reply_reset, "reset the connection (RST) without a reply"),
+    "reset-after-headers": (reply_reset_after_headers, "headers with Content-Length `bytes` (1000), a few bytes, RST"),
+    "large": (reply_large, "200, a JSON object of `bytes` bytes (default 50 MiB)"),
+    "gzip-bomb": (reply_gzip_bomb, "200, a small gzip body inflating to a JSON object of `bytes` (50 MiB)"),
+    "stall": (reply_stall, "wait `seconds` (10) before the reply (or, with after_headers, before the body)"),
 }
 
 # Status each behaviour answers with unless the script says otherwise (None: no reply).
@@ -540,12 +548,12 @@ DEFAULT_STATUS = {"error": 400, "html502": 502, "empty500": 500, "redirect": 302
 DEFAULT_SCRIPT = {"DescribeRegions": "regions", "*": "echo"}
 
 
-def normalise_spec(spec):
-    if isinstance(spec, str):
-        spec = {"reply": spec}
-    if not isinstance(spec, dict) or spec.get("reply", "json") not in BEHAVIOURS:
-        raise ValueError("unknown reply %r (known: %s)" % (spec, ", ".join(sorted(BEHAVIOURS))))
-    return spec
+def normalise_plan(plan):
+    if isinstance(plan, str):
+        plan = {"reply": plan}
+    if not isinstance(plan, dict) or plan.get("reply", "json") not in BEHAVIOURS:
+        raise ValueError("unknown reply %r (known: %s)" % (plan, ", ".join(sorted(BEHAVIOURS))))
+    return plan
 
 
 class Script:
@@ -553,11 +561,11 @@ class Script:
 
     def __init__(self, table):
         self.table = {}
-        for action, spec in table.items():
-            seq = spec if isinstance(spec, list) else [spec]
+        for action, plan in table.items():
+            seq = plan if isinstance(plan, list) else [plan]
             if not seq:
                 raise ValueError("empty reply list for %r" % action)
-            self.table[action] = [normalise_spec(s) for s in seq]
+            self.table[action] = [normalise_plan(s) for s in seq]
         self.counts = {}
         self.lock = threading.Lock()
 
@@ -775,14 +783,14 @@ class ReplyContext:
         self.keep_alive = True
         self.status = None
 
-    def head(self, status, ctype, length, spec, extra=()):
+    def head(self, status, ctype, length, plan, extra=()):
         self.status = status
         lines = ["HTTP/1.1 %d %s" % (status, REASONS.get(status, "Status"))]
         if ctype:
             lines.append("Content-Type: " + ctype)
         for k, v in extra:
             lines.append("%s: %s" % (k, v))
-        for k, v in spec.get("headers", {}).items():
+        for k, v in plan.get("headers", {}).items():
             lines.append("%s: %s" % (k, v))
         lines.append("Content-Length: %d" % length)
         lines.append("Server: tarvo-sandbox")
@@ -790,8 +798,8 @@ class ReplyContext:
             lines.append("Connection: close")
         return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
 
-    def send(self, status, body, ctype, spec, extra=()):
-        self.write(self.head(status, ctype, len(body), spec, extra) + body)
+    def send(self, status, body, ctype, plan, extra=()):
+        self.write(self.head(status, ctype, len(body), plan, extra) + body)
 
     def write(self, data):
         self.conn.sock.sendall(data)
@@ -927,15 +935,15 @@ class Connection:
         ctx = ReplyContext(self, req, kind, action, params)
         ctx.keep_alive = keep
         if kind == "internal":
-            spec, behaviour = self.internal_reply(req, ctx)
+            plan, behaviour = self.internal_reply(req, ctx)
         else:
-            spec = self.server.script.pick(action)
-            behaviour = spec.get("reply", "json")
+            plan = self.server.script.pick(action)
+            behaviour = plan.get("reply", "json")
         self.server.log_request(self, req, kind=kind, action=action, failure=None, reply=behaviour,
-                                status=spec.get("status", DEFAULT_STATUS.get(behaviour, 200)))
+                                status=plan.get("status", DEFAULT_STATUS.get(behaviour, 200)))
         if behaviour in ("close", "reset", "reset-after-headers"):
             ctx.keep_alive = True  # the behaviour decides how the connection ends
-        BEHAVIOURS[behaviour](ctx, spec)
+        BEHAVIOURS[behaviour][0](ctx, plan)
         return ctx.keep_alive
 
     def internal_reply(self, req, ctx):
@@ -1112,16 +1120,19 @@ def load_script(cfg):
             raise ValueError("script must be a JSON object mapping Action to reply")
         table.update(loaded)
     for item in cfg.reply:
-        action, sep, spec = item.partition("=")
+        action, sep, plan = item.partition("=")
         if not sep:
             raise ValueError("--reply needs ACTION=REPLY, got %r" % item)
-        spec = spec.strip()
-        table[action] = json.loads(spec) if spec[:1] in ("{", "[", '"') else spec
+        plan = plan.strip()
+        table[action] = json.loads(plan) if plan[:1] in ("{", "[", '"') else plan
     return Script(table)
 
 
 def parse_args(argv):
-    p = argparse.ArgumentParser(description="Local provider sandbox for tarvo's end-to-end tests (an HTTP(S) proxy).")
+    epilog = "replies (--script values, --reply):\n" + "".join(
+        "  %-20s %s\n" % (name, text) for name, (_, text) in BEHAVIOURS.items())
+    p = argparse.ArgumentParser(description="Local provider sandbox for tarvo's end-to-end tests (an HTTP(S) proxy).",
+                                epilog=epilog, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--host", default="127.0.0.1", help="address to listen on (default 127.0.0.1)")
     p.add_argument("--port", type=int, default=0, help="port to listen on (default 0: a free port)")
     p.add_argument("--ready-file", help="write SANDBOX_PORT=..., SANDBOX_CA=... lines here when ready")

@@ -106,7 +106,7 @@ def form_request(action="CreateWidget", **extra):
 
 
 def json_request(action="RunWidget", doc=None, **kw):
-    body = json.dumps(dict(doc or {"WidgetId": "w-1"}, Action=action, Version="2024-01-01"),
+    body = json.dumps(dict({"Action": action, "Version": "2024-01-01"}, **(doc or {"WidgetId": "w-1"})),
                       separators=(",", ":"), sort_keys=True).encode()
     return {"method": "POST", "target": "/", "headers": sigv4_headers(body, **kw) + [("User-Agent", "selftest/1"),
                                                                                      ("Accept-Encoding", "gzip")],
@@ -397,6 +397,7 @@ class RejectsFaultyRequests(unittest.TestCase):
             ("json with query", tamper_query(json_request(), lambda t: "/?a=1"), "InvalidTarget"),
             ("json accept changed", replace_header(json_request(), "Accept", "*/*"), "SignatureDoesNotMatch"),
             ("unsupported method", dict(get_request(), method="PUT"), "UnsupportedMethod"),
+            ("json without version", json_request(doc={"Version": 3}), "MalformedBody"),
         ]
         for name, req, code in cases:
             for tname, tls in TRANSPORTS:
@@ -586,6 +587,8 @@ class StrictHeaders(unittest.TestCase):
             ("get without user-agent", replace_header(get_request(), "User-Agent", None), 403),
             ("get without accept-encoding", replace_header(get_request(), "Accept-Encoding", None), 403),
             ("get with wider accept-encoding", replace_header(get_request(), "Accept-Encoding", "gzip, br"), 403),
+            ("form with charset", replace_header(form_request(), "Content-Type",
+                                                 "application/x-www-form-urlencoded; charset=utf-8"), 403),
             ("proxy headers ignored", add_header(get_request(), "Proxy-Connection", "Keep-Alive"), 200),
         ]
         for name, req, expected in cases:

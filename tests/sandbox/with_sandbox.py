@@ -15,6 +15,7 @@ import argparse
 import json
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -66,6 +67,10 @@ def write_profile(home, opts):
         f.write(json.dumps(config, indent="\t", ensure_ascii=False))
 
 
+def interrupted(signum, frame):
+    raise KeyboardInterrupt()
+
+
 def main(argv):
     opts, sandbox_args, command = parse(argv)
     work = tempfile.mkdtemp(prefix="with-sandbox-")
@@ -78,7 +83,7 @@ def main(argv):
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
     status = 125
     # Stop the sandbox also when the wrapper itself is told to stop.
-    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
+    signal.signal(signal.SIGTERM, interrupted)
     try:
         deadline = time.monotonic() + opts.ready_timeout
         while not os.path.exists(ready):
@@ -124,7 +129,6 @@ def main(argv):
                 proc.kill()
                 proc.wait()
         errors.close()
-        import shutil
         shutil.rmtree(work, ignore_errors=True)
 
 
