@@ -77,6 +77,29 @@ void shortestDigits(double d, std::string& digits, int& exponent) {
 
 }  // namespace
 
+Value::~Value() {
+  if (items_.empty() && members_.empty()) return;
+  std::vector<Value> pending;
+  auto detachChildren = [&pending](Value& v) {
+    for (Value& item : v.items_) {
+      if (!item.items_.empty() || !item.members_.empty()) pending.push_back(std::move(item));
+    }
+    for (Member& m : v.members_) {
+      if (!m.second.items_.empty() || !m.second.members_.empty()) {
+        pending.push_back(std::move(m.second));
+      }
+    }
+    v.items_.clear();
+    v.members_.clear();
+  };
+  detachChildren(*this);
+  while (!pending.empty()) {
+    Value v = std::move(pending.back());
+    pending.pop_back();
+    detachChildren(v);
+  }
+}
+
 Value Value::Bool(bool b) {
   Value v;
   v.kind_ = Kind::kBool;

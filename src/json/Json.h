@@ -21,6 +21,14 @@ class Value {
   using Member = std::pair<std::string, Value>;
 
   Value() = default;
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  // Frees nested containers without recursion, so deep values cannot
+  // exhaust the stack.
+  ~Value();
+
   static Value Null() { return Value(); }
   static Value Bool(bool b);
   // text is the number exactly as it appeared in the input.

@@ -108,95 +108,90 @@ std::vector<Entry> sortedMembers(const Value& v) {
   return entries;
 }
 
-void writeCompact(std::string& out, const Value& v) {
-  switch (v.kind()) {
-    case Value::Kind::kNull: out += "null"; return;
-    case Value::Kind::kBool: out += v.AsBool() ? "true" : "false"; return;
-    case Value::Kind::kNumber: appendNumber(out, v.NumberText()); return;
-    case Value::Kind::kString: appendQuoted(out, v.AsString(), true, Invalid::kEscape); return;
-    case Value::Kind::kArray: {
-      out += '[';
-      bool first = true;
-      for (const Value& item : v.Items()) {
-        if (!first) out += ',';
-        first = false;
-        writeCompact(out, item);
-      }
-      out += ']';
-      return;
-    }
-    case Value::Kind::kObject: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, value] : sortedMembers(v)) {
-        if (!first) out += ',';
-        first = false;
-        appendQuoted(out, key, true, Invalid::kEscape);
-        out += ':';
-        writeCompact(out, *value);
-      }
-      out += '}';
-      return;
-    }
-  }
-}
+enum class Style { kCompact, kIndented };
 
 void newLine(std::string& out, size_t depth) {
   out += '\n';
   out.append(depth, '\t');
 }
 
-void writeIndented(std::string& out, const Value& v, size_t depth) {
-  switch (v.kind()) {
-    case Value::Kind::kNull:
-    case Value::Kind::kBool:
-    case Value::Kind::kNumber: writeCompact(out, v); return;
-    case Value::Kind::kString: appendQuoted(out, v.AsString(), false, Invalid::kRaw); return;
-    case Value::Kind::kArray: {
-      if (v.Items().empty()) {
-        out += "[]";
-        return;
-      }
-      out += '[';
-      bool first = true;
-      for (const Value& item : v.Items()) {
-        if (!first) out += ',';
-        first = false;
-        newLine(out, depth + 1);
-        writeIndented(out, item, depth + 1);
-      }
-      newLine(out, depth);
-      out += ']';
-      return;
+// Object members in the order they are written. The indented form shows a
+// reply after its strings went through a decode, where keys that differ
+// only in invalid bytes became one key; the later of them in byte order wins.
+std::vector<Entry> membersToWrite(const Value& v, Style style,
+                                  std::vector<std::string>& replacedKeys) {
+  std::vector<Entry> entries = sortedMembers(v);
+  if (style == Style::kIndented &&
+      std::any_of(entries.begin(), entries.end(),
+                  [](const Entry& e) { return hasInvalidUtf8(e.first); })) {
+    replacedKeys.reserve(entries.size());
+    for (Entry& e : entries) e.first = replacedKeys.emplace_back(replaceInvalidUtf8(e.first));
+    sortKeepLast(entries);
+  }
+  return entries;
+}
+
+// Iterative, like the reader: the depth of a value costs heap, not stack.
+void write(std::string& out, const Value& root, Style style) {
+  struct Frame {
+    const Value* container;
+    std::vector<Entry> members;
+    std::vector<std::string> replacedKeys;
+    size_t next = 0;
+  };
+  const bool indented = style == Style::kIndented;
+  std::vector<Frame> stack;
+  const Value* v = &root;
+  for (;;) {
+    switch (v->kind()) {
+      case Value::Kind::kNull: out += "null"; break;
+      case Value::Kind::kBool: out += v->AsBool() ? "true" : "false"; break;
+      case Value::Kind::kNumber: appendNumber(out, v->NumberText()); break;
+      case Value::Kind::kString:
+        appendQuoted(out, v->AsString(), !indented, indented ? Invalid::kRaw : Invalid::kEscape);
+        break;
+      case Value::Kind::kArray:
+        if (v->Items().empty()) {
+          out += "[]";
+        } else {
+          out += '[';
+          stack.push_back(Frame{v, {}, {}, 0});
+        }
+        break;
+      case Value::Kind::kObject:
+        if (v->Members().empty()) {
+          out += "{}";
+        } else {
+          out += '{';
+          Frame& f = stack.emplace_back(Frame{v, {}, {}, 0});
+          f.members = membersToWrite(*v, style, f.replacedKeys);
+        }
+        break;
     }
-    case Value::Kind::kObject: {
-      if (v.Members().empty()) {
-        out += "{}";
-        return;
+    // Close finished containers and move to the next element or member.
+    for (;;) {
+      if (stack.empty()) return;
+      Frame& f = stack.back();
+      const bool isObject = f.container->kind() == Value::Kind::kObject;
+      const size_t size = isObject ? f.members.size() : f.container->Items().size();
+      if (f.next == size) {
+        if (indented) newLine(out, stack.size() - 1);
+        out += isObject ? '}' : ']';
+        stack.pop_back();
+        continue;
       }
-      std::vector<Entry> entries = sortedMembers(v);
-      // Keys that differ only in invalid bytes become one key once those
-      // bytes read as U+FFFD; the later of them in byte order wins.
-      std::vector<std::string> replaced;
-      if (std::any_of(entries.begin(), entries.end(),
-                      [](const Entry& e) { return hasInvalidUtf8(e.first); })) {
-        replaced.reserve(entries.size());
-        for (Entry& e : entries) e.first = replaced.emplace_back(replaceInvalidUtf8(e.first));
-        sortKeepLast(entries);
+      if (f.next > 0) out += ',';
+      if (indented) newLine(out, stack.size());
+      if (isObject) {
+        const Entry& e = f.members[f.next];
+        appendQuoted(out, e.first, !indented, indented ? Invalid::kRaw : Invalid::kEscape);
+        out += indented ? ": " : ":";
+        v = e.second;
+      } else {
+        v = &f.container->Items()[f.next];
       }
-      out += '{';
-      bool first = true;
-      for (const auto& [key, value] : entries) {
-        if (!first) out += ',';
-        first = false;
-        newLine(out, depth + 1);
-        appendQuoted(out, key, false, Invalid::kRaw);
-        out += ": ";
-        writeIndented(out, *value, depth + 1);
-      }
-      newLine(out, depth);
-      out += '}';
-      return;
+      ++f.next;
+      break;
     }
   }
 }
@@ -209,13 +204,13 @@ void AppendQuoted(std::string& out, std::string_view s, bool html) {
 
 std::string WriteCompactSorted(const Value& v) {
   std::string out;
-  writeCompact(out, v);
+  write(out, v, Style::kCompact);
   return out;
 }
 
 std::string WriteIndentedSorted(const Value& v) {
   std::string out;
-  writeIndented(out, v, 0);
+  write(out, v, Style::kIndented);
   return out;
 }
 

@@ -1,0 +1,28 @@
+// Feeds arbitrary bytes to the JSON reader and both writers. Beyond not
+// crashing, what the writers produce must read back to the same value.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "json/Json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tarvo::json;
+  using tarvo::Result;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Result<Value> ignored = Parse(text, Trailing::kIgnore);
+  Result<Value> parsed = Parse(text, Trailing::kReject);
+  if (parsed.ok() && !ignored.ok()) abort();
+  if (!ignored.ok()) return 0;
+
+  const std::string compact = WriteCompactSorted(*ignored);
+  const std::string indented = WriteIndentedSorted(*ignored);
+  Result<Value> fromCompact = Parse(compact);
+  Result<Value> fromIndented = Parse(indented);
+  if (!fromCompact.ok() || !fromIndented.ok()) abort();
+  if (WriteCompactSorted(*fromCompact) != compact) abort();
+  if (WriteCompactSorted(*fromIndented) != compact) abort();
+  return 0;
+}
