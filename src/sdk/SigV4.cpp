@@ -1,7 +1,6 @@
 #include "sdk/SigV4.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -22,19 +21,13 @@ std::string asciiLower(std::string_view s) {
 
 bool sameName(std::string_view a, std::string_view b) { return asciiLower(a) == asciiLower(b); }
 
-// "20150830T123600Z"
+// "20150830T123600Z": the timestamp without its separators.
 std::string amzDate(std::chrono::system_clock::time_point t) {
-  using namespace std::chrono;
-  const auto seconds = floor<std::chrono::seconds>(t);
-  const auto day = floor<days>(seconds);
-  const year_month_day ymd{day};
-  const hh_mm_ss hms{seconds - day};
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                static_cast<int>(hms.seconds().count()));
-  return buf;
+  std::string out;
+  for (char c : UtcTimestamp(t)) {
+    if (c != '-' && c != ':') out += c;
+  }
+  return out;
 }
 
 int hexValue(char c) {
