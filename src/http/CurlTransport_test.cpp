@@ -4,7 +4,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -133,18 +137,20 @@ TEST(CurlTransport, UndoesGzipAndCutsWhatInflatesTooFar) {
 }
 
 TEST(CurlTransport, BodySizeLimits) {
-  const std::string fifty(50'000'000, 'x');
+  constexpr size_t kFifty = 50'000'000;
   TestHttpServer server([&](const std::string& request, int) {
     if (request.find("/declared") != std::string::npos) {
       return Answer{TestHttpServer::Reply(200, {}, std::string(3 << 20, 'y'))};
     }
-    return Answer{TestHttpServer::Reply(200, {}, fifty)};
+    std::string bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kFifty) + "\r\nConnection: close\r\n\r\n";
+    bytes.resize(bytes.size() + kFifty, 'x');
+    return Answer{std::move(bytes)};
   });
 
   Result<Response> big = transport().Send(Request{"GET", server.Url("/"), {}, ""});
   ASSERT_TRUE(big.ok()) << big.error().text;
   EXPECT_FALSE(big->failure.has_value());
-  EXPECT_EQ(big->body.size(), fifty.size());
+  EXPECT_EQ(big->body.size(), kFifty);
 
   // A declared length over the limit stops before the body is read.
   Result<Response> declared = transport({}, 1 << 20).Send(Request{"GET", server.Url("/declared"), {}, ""});
@@ -333,6 +339,52 @@ TEST(CurlTransport, MissingLibraryIsAClearFinalError) {
   EXPECT_TRUE(result.error().text.starts_with("cannot send HTTP requests: loading libcurl-missing.so.9 failed: "))
       << result.error().text;
   EXPECT_EQ(log.str(), "");
+}
+
+std::string writeFile(const std::string& path, const std::string& content) {
+  std::ofstream(path) << content;
+  return path;
+}
+
+TEST(CurlTransport, VerifiesCertificatesAndHostNames) {
+  char directory[] = "/tmp/tarvo-http-tls-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string dir = directory;
+  const TestCertificate forAddress = MakeTestCertificate("IP:127.0.0.1");
+  const TestCertificate forName = MakeTestCertificate("DNS:localhost");
+  const std::string addressFile = writeFile(dir + "/address.pem", forAddress.certificatePem);
+  const std::string nameFile = writeFile(dir + "/name.pem", forName.certificatePem);
+  const std::string hashed = dir + "/hashed";
+  mkdir(hashed.c_str(), 0700);
+  writeFile(hashed + "/" + forAddress.subjectHash + ".0", forAddress.certificatePem);
+  auto answer = [](const std::string&, int) { return Answer{TestHttpServer::Reply(200, {}, "secure")}; };
+  TestHttpServer byAddress(answer, forAddress);
+  TestHttpServer byName(answer, forName);
+
+  struct Case {
+    std::map<std::string, std::string> variables;
+    const TestHttpServer& server;
+    const char* error;  // a part of the error text; "" for success
+  };
+  const Case cases[] = {
+      {{}, byAddress, "SSL certificate problem: self-signed certificate"},
+      {{{"SSL_CERT_FILE", addressFile}}, byAddress, ""},
+      {{{"SSL_CERT_DIR", hashed}}, byAddress, ""},
+      // Trusted, but issued for another name.
+      {{{"SSL_CERT_FILE", nameFile}}, byName, "no alternative certificate subject name matches"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables.empty() ? "system roots" : c.variables.begin()->first);
+    Result<Response> result = transport(c.variables).Send(Request{"GET", c.server.Url("/"), {}, ""});
+    if (c.error[0] == 0) {
+      ASSERT_TRUE(result.ok()) << result.error().text;
+      EXPECT_EQ(result->body, "secure");
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_NE(result.error().text.find(c.error), std::string::npos) << result.error().text;
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ProxyFromEnvironment, ChoosesByScheme) {

@@ -1,17 +1,27 @@
 #pragma once
 
-// A small HTTP server on 127.0.0.1 for tests, run by one thread. It takes one
-// request per connection, records its raw bytes, answers what the handler
-// says and ends the connection.
+// A small HTTP or HTTPS server on 127.0.0.1 for tests, run by one thread.
+// It takes one request per connection, records its raw bytes, answers what
+// the handler says and ends the connection.
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 namespace tarvo::http {
+
+// A self-signed certificate and its key, both PEM.
+struct TestCertificate {
+  std::string certificatePem;
+  std::string keyPem;
+  std::string subjectHash;  // the file name stem a hashed certificate directory uses
+};
+// subjectAltNames in the usual form, e.g. "DNS:localhost,IP:127.0.0.1".
+TestCertificate MakeTestCertificate(const std::string& subjectAltNames);
 
 class TestHttpServer {
  public:
@@ -23,13 +33,14 @@ class TestHttpServer {
   // Called with the raw request (head and body) and its number from 0.
   using Handler = std::function<Answer(const std::string& request, int index)>;
 
-  explicit TestHttpServer(Handler handler);
+  // With a certificate the server speaks TLS (HTTP/1.1 only).
+  explicit TestHttpServer(Handler handler, std::optional<TestCertificate> tls = std::nullopt);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:<port>" followed by pathAndQuery.
+  // "http://127.0.0.1:<port>" (https with TLS) followed by pathAndQuery.
   std::string Url(std::string_view pathAndQuery = "/") const;
   std::vector<std::string> Requests() const;
 
@@ -38,9 +49,9 @@ class TestHttpServer {
 
  private:
   void serve();
-  void handle(int connection);
 
   Handler handler_;
+  void* tls_ = nullptr;  // SSL_CTX
   int listener_ = -1;
   int wakeRead_ = -1, wakeWrite_ = -1;
   int port_ = 0;
