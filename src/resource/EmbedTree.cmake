@@ -1,17 +1,19 @@
-# tarvo_embed_tree(<target> <dir> [FUNCTION <qualified C++ name>] [PREFIX <root>])
+# tarvo_embed_tree(<target> <dir> [FUNCTION <qualified C++ name>] [PREFIX <root>]
+#                  [DEPENDS <files or targets that write <dir>>])
 #
 # Creates the static library <target> that links the directory <dir> into a
 # program as a tarvo::resource::Tree, its files under "<root>/" (default
 # "api-meta"). FUNCTION names the accessor returning that tree (default
 # tarvo::resource::embedded::<target>); the generated header <target>.h
 # declares it. The packing re-runs when a file of <dir> is edited, added or
-# removed (the depfile names every file and directory).
+# removed (the depfile names every file and directory); DEPENDS orders the
+# packing after a step that generates the tree at build time.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # Cached so that the function works from any directory.
 set(TARVO_EMBED_TREE_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "")
 
 function(tarvo_embed_tree target dir)
-  cmake_parse_arguments(E "" "FUNCTION;PREFIX" "" ${ARGN})
+  cmake_parse_arguments(E "" "FUNCTION;PREFIX" "DEPENDS" ${ARGN})
   if(NOT E_FUNCTION)
     string(MAKE_C_IDENTIFIER "${target}" ident)
     set(E_FUNCTION "tarvo::resource::embedded::${ident}")
@@ -32,7 +34,7 @@ function(tarvo_embed_tree target dir)
     COMMAND ${TARVO_EMBED_TREE_PYTHON} ${script}
             --root ${dir} --prefix ${E_PREFIX} --out-dir ${out}
             --name ${target} --function ${E_FUNCTION}
-    DEPENDS ${script}
+    DEPENDS ${script} ${E_DEPENDS}
     DEPFILE ${out}/${target}.d
     COMMENT "Embedding ${dir} as ${E_PREFIX}/"
     VERBATIM)

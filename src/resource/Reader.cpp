@@ -10,19 +10,6 @@ namespace {
 
 constexpr std::string_view kRoot = "api-meta";
 
-// A clean relative path: no leading "/", no empty, "." or ".." element.
-bool isCleanRelative(std::string_view path) {
-  if (path.empty()) return false;
-  size_t start = 0;
-  while (true) {
-    size_t end = path.find('/', start);
-    std::string_view elem = path.substr(start, end == std::string_view::npos ? path.npos : end - start);
-    if (elem.empty() || elem == "." || elem == "..") return false;
-    if (end == std::string_view::npos) return true;
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 LocalTime SystemLocalTime() {
@@ -39,7 +26,8 @@ Result<std::string> Reader::ReadFrom(std::string_view path) const {
   std::string full(kRoot);
   full += '/';
   full += path;
-  if (!isCleanRelative(path)) return fail("open " + full + ": file does not exist");
+  // The tree holds only clean relative paths, so an exact lookup already
+  // finds nothing for "", "/x", "a//b", "./x" or "a/../x".
   if (auto data = tree_->Find(full)) return std::string(*data);
   if (tree_->IsDirectory(full)) return fail("read " + full + ": is a directory");
   return fail("open " + full + ": file does not exist");
