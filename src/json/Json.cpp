@@ -137,6 +137,14 @@ Value Value::Object(std::vector<Member> members) {
 
 double Value::AsDouble() const { return parseDouble(text_); }
 
+std::optional<int64_t> Value::AsInt64() const {
+  int64_t n = 0;
+  const char* end = text_.data() + text_.size();
+  auto [ptr, ec] = std::from_chars(text_.data(), end, n);
+  if (ec != std::errc() || ptr != end || text_.empty()) return std::nullopt;
+  return n;
+}
+
 const Value* Value::Find(std::string_view key) const {
   for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
     if (it->first == key) return &it->second;

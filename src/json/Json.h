@@ -5,7 +5,9 @@
 // U+FFFD), writing is byte-exact for the three outputs tarvo produces: the
 // configuration file, re-indented replies and request bodies.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +46,9 @@ class Value {
   // The nearest double; infinity or zero beyond the double range, NaN for
   // text that is not a number.
   double AsDouble() const;
+  // The value of an integer literal within the 64-bit range; nothing for a
+  // fraction, an exponent or an overflow.
+  std::optional<int64_t> AsInt64() const;
   const std::string& AsString() const { return text_; }
   const std::vector<Value>& Items() const { return items_; }
   std::vector<Value>& Items() { return items_; }

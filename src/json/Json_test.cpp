@@ -133,6 +133,25 @@ TEST(Parse, NumbersKeepTheirText) {
   EXPECT_TRUE(std::isinf(r->Items()[4].AsDouble()));
 }
 
+TEST(Value, AsInt64) {
+  struct Case { const char* text; std::optional<int64_t> want; };
+  const Case cases[] = {
+      {"1", 1},
+      {"-0", 0},
+      {"2", 2},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1e2", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<Value> r = Parse(c.text);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->AsInt64(), c.want);
+  }
+}
+
 std::string nested(size_t depth, const char* open, const char* inner, const char* close) {
   std::string s;
   for (size_t i = 0; i < depth; ++i) s += open;
