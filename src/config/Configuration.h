@@ -1,0 +1,135 @@
+#pragma once
+
+// The profile file: ~/.tarvo/config.json, its records, how it is read and
+// written, and how the profile of one run is chosen.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/Result.h"
+
+namespace tarvo::cli {
+class Context;
+}
+
+namespace tarvo::config {
+
+struct Configuration;
+
+// Only "AK" and "" are ever assigned.
+using AuthenticateMode = std::string;
+
+// One named set of settings.
+struct Profile {
+  std::string Name;
+  std::string RegionId;
+  std::string AccessKeyId;
+  std::string AccessKeySecret;
+  std::string Language;
+  std::string Protocol;
+  // Neither is stored in the file (both would use the key "_").
+  std::string OutputFormat;
+  AuthenticateMode Mode;
+  // The configuration the profile was loaded from; set by LoadProfile only.
+  std::shared_ptr<const Configuration> parent;
+
+  // Copies the override flags that were given on the command line
+  // (access-key-id, access-key-secret, region, language, protocol) into the
+  // profile; a given flag wins even when its value is empty.
+  void OverwriteWithFlags(cli::Context& ctx);
+};
+
+// A profile with the defaults: "default_region", "zh", "https", "json".
+Profile NewProfile(const std::string& name);
+
+// The root record of the file.
+struct Configuration {
+  std::string CurrentProfile;
+  std::vector<Profile> Profiles;
+  std::string MetaPath;
+  // An empty list is written as null when it was read as null or built from
+  // nothing (a migration without profiles), and as [] otherwise.
+  bool profilesNull = true;
+
+  // A copy of the first profile of that name and true; else a profile with
+  // only Name set and false.
+  std::pair<Profile, bool> GetProfile(const std::string& name) const;
+  // Replaces the first profile of the same name, or appends it.
+  void PutProfile(const Profile& profile);
+  // The existing profile of that name, or a new default one appended.
+  Profile NewProfile(const std::string& name);
+  // The profile a `configure get` shows: --profile or the current name, the
+  // profile variables when that name is empty or "default", then the
+  // override flags. A missing profile is a name-only profile, not an error.
+  Profile GetCurrentProfile(cli::Context& ctx) const;
+};
+
+// CurrentProfile "default" with the single default profile.
+Configuration NewConfiguration();
+
+// What a load yields. Both parts may be present: a file that does not
+// decode cleanly still gives the configuration decoded so far.
+struct LoadResult {
+  std::optional<Configuration> configuration;
+  std::optional<std::string> error;
+};
+
+// The profile a load selected. unknownProfile: the configuration loaded,
+// but has no profile of that name (error says so).
+struct ProfileResult {
+  Profile profile;
+  std::optional<std::string> error;
+  bool unknownProfile = false;
+};
+
+// HOMEDRIVE followed by HOMEPATH when not empty, else USERPROFILE.
+std::string GetHomePath();
+// The home directory followed by "/.tarvo", created with its parents (0755)
+// when missing. A directory that cannot be created stops the process with
+// the system's error text.
+std::string GetConfigPath();
+// GetConfigPath() + "/config.json", the only file that is ever saved.
+std::string defaultConfigFile();
+
+// Loads the file at path; a missing file is a first run (legacy migration,
+// else the default configuration).
+LoadResult LoadConfiguration(const std::string& path);
+// The text decoded over NewConfiguration(); configuration is always set.
+LoadResult NewConfigFromBytes(std::string_view bytes);
+// Writes the configuration to the default file without ever leaving it half
+// written; on failure the previous file is unchanged.
+Status SaveConfiguration(const Configuration& configuration);
+
+// LoadConfiguration of the default file, through hookLoadConfiguration.
+LoadResult loadConfiguration();
+// The profile name (or, for "", the current one) from the file at path.
+ProfileResult LoadProfile(const std::string& path, const std::string& name);
+ProfileResult LoadCurrentProfile();
+// The profile of one API call: ZEPHRACLOUD_IGNORE_PROFILE, --config-path,
+// --profile, then the override flags.
+Result<Profile> LoadProfileWithContext(cli::Context& ctx);
+
+// The file's text: tab-indented, keys in fixed order, no final line break.
+std::string encodeConfiguration(const Configuration& configuration);
+// One profile object as `configure get` shows it (secret as given).
+std::string encodeProfile(const Profile& profile, std::string_view indent);
+
+using HomePathFunc = std::function<std::string()>;
+using LoadConfigurationFunc = std::function<LoadResult(const std::string& path)>;
+using SaveConfigurationFunc = std::function<Status(const Configuration& configuration)>;
+
+// Each takes the real operation and returns the one to call. The home hook's
+// default falls back to $HOME and then the user database when GetHomePath
+// finds nothing; the other two return their argument.
+extern std::function<HomePathFunc(HomePathFunc)> hookGetHomePath;
+extern std::function<LoadConfigurationFunc(LoadConfigurationFunc)> hookLoadConfiguration;
+extern std::function<SaveConfigurationFunc(SaveConfigurationFunc)> hookSaveConfiguration;
+
+HomePathFunc defaultHookGetHomePath(HomePathFunc real);
+
+}  // namespace tarvo::config
