@@ -53,7 +53,7 @@ TEST(ReadJsonFrom, SyntaxErrorAndMissingFileNameThePath) {
   Api api;
   Status st = readApi("{\"name\": \"A\"", api);
   ASSERT_FALSE(st.ok());
-  EXPECT_TRUE(st.error().text.starts_with("unmarshal json w/A.json failed ")) << st.error().text;
+  EXPECT_EQ(st.error().text, "unmarshal json w/A.json failed unexpected end of JSON input");
 
   st = ReadJsonFrom(*NewMapReader({}), "w/B.json", api);
   ASSERT_FALSE(st.ok());

@@ -168,7 +168,8 @@ TEST(LoadRepositoryDeathTest, StopsWithStatusTwo) {
                             "into field products of type array\n"));
   EXPECT_EXIT(LoadRepository(NewMapReader({{"products.json", "\xef\xbb\xbf{}"}})),
               ::testing::ExitedWithCode(2),
-              ::testing::StartsWith("unmarshal json products.json failed "));
+              ::testing::Eq("unmarshal json products.json failed invalid character 'ï' looking "
+                            "for beginning of value\n"));
 }
 
 }  // namespace
