@@ -30,6 +30,7 @@ TEST(CurlTransport, LoadsLibcurlOnlyWhenARequestIsSent) {
   ASSERT_TRUE(response.ok()) << response.error().text;
   EXPECT_EQ(response->body, "{}");
   EXPECT_TRUE(curlLoaded());
+  EXPECT_NE(server.Requests().at(0).find("\r\nUser-Agent: tarvo/"), std::string::npos);
 }
 
 }  // namespace
