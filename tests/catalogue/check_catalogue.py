@@ -148,14 +148,17 @@ class Checker:
                 self.fault(where, "keys are %s, want %s" % (list(p), PRODUCT_KEYS))
                 continue
             code = p["code"]
-            if not isinstance(code, str) or not CODE_RE.match(code):
-                self.fault(where, "code %r is not lower-case letters, digits and '-'" % (code,))
+            if not isinstance(code, str):
+                self.fault(where, "code is not a string")
                 continue
             where = "products.json %s" % code
             if code.lower() in codes:
                 self.fault(where, "code repeats %r in another or the same letter case" % codes[code.lower()])
                 continue
             codes[code.lower()] = code
+            if not CODE_RE.match(code):
+                self.fault(where, "code is not lower-case letters, digits and '-'")
+                continue
             if not isinstance(p["id"], int) or isinstance(p["id"], bool):
                 self.fault(where, "id is not a number")
             elif last_id is not None and p["id"] >= last_id:
