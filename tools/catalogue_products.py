@@ -231,6 +231,7 @@ def gux_apis():
             S("HostName", "实例主机名。"),
             S("Password", "实例的新登录密码。修改后需重启实例才能生效。"),
             Rep("SecurityGroupIds", "实例重新加入的安全组ID列表。"),
+            U("CreditSpecification", "突发性能实例的运行模式。取值:Standard、Unlimited。\n不填时保持不变。"),
         ], **v),
         form_post("ModifyInstanceSpec", "调整一台按量付费实例的规格和公网带宽。", [
             region(),
@@ -240,6 +241,13 @@ def gux_apis():
             B("AllowMigrateAcrossZone", "是否允许跨可用区迁移以完成变配。默认值:false。"),
             client_token(),
         ], **v),
+        api("DescribeInstanceHistoryEvents", "查询实例的系统事件历史,例如因硬件故障引起的重启和迁移。", [
+            region(),
+            S("InstanceId", "实例ID。不填时查询全部实例的事件。"),
+            Filt("EventType", "系统事件的类型列表,最多 10 个。取值:SystemMaintenance.Reboot、SystemFailure.Redeploy、InstanceExpiration.Stop 等。", req=1),
+            Arr("InstanceEventCycleStatus", "系统事件的生命周期状态列表。取值:Scheduled、Avoided、Executing、Executed、Canceled、Failed。", req=1),
+            S("NotBefore", "事件计划执行时间的下限,格式为 yyyy-MM-ddTHH:mm:ssZ (UTC)。"),
+        ] + paging(), **v),
         api("DescribeInstanceVncUrl", "查询一台实例的管理终端地址。\n地址的有效期为 15 秒,过期后需要重新查询。", [
             region(),
             S("InstanceId", "实例ID。", 1),
@@ -1477,6 +1485,127 @@ def qke_apis():
     ]
 
 
+
+SLB_VERSION = "2024-05-20"
+
+
+def load_balancer(req=1):
+    return S("LoadBalancerId", "负载均衡实例ID。", req)
+
+
+def slb_apis():
+    v = {"version": SLB_VERSION}
+    return [
+        form_post("CreateLoadBalancer", "创建一个负载均衡实例。", [
+            region(),
+            S("VpcId", "实例所属的专有网络ID。", 1),
+            S("SubnetId", "实例所属的子网ID。", 1),
+            S("LoadBalancerName", "实例名称。"),
+            S("AddressType", "网络类型。取值:internet(公网)、intranet(私网,默认)。"),
+            S("LoadBalancerSpec", "实例规格,例如 slb.s1.small、slb.s2.medium。"),
+            S("InternetChargeType", "公网实例的计费方式。取值:paybytraffic(默认)、paybybandwidth。"),
+            I("Bandwidth", "按带宽计费时的带宽峰值,单位 Mbit/s。"),
+            B("DeleteProtection", "是否开启删除保护。默认值:false。"),
+            tags(),
+            client_token(),
+        ], **v),
+        api("DescribeLoadBalancers", "查询负载均衡实例列表。", [
+            region(),
+            S("LoadBalancerId", "实例ID,多个ID之间用半角逗号(,)隔开,最多 10 个。"),
+            S("LoadBalancerName", "实例名称。"),
+            S("AddressType", "网络类型。"),
+            S("Address", "实例的服务地址。"),
+            S("VpcId", "专有网络ID。"),
+            Filt("LoadBalancerStatus", "实例状态列表。取值:inactive、active、locked。"),
+            tags(),
+        ] + paging(), **v),
+        api("DescribeLoadBalancerAttribute", "查询一个负载均衡实例的详细信息,包括监听和后端服务器。", [
+            region(),
+            load_balancer(),
+        ], **v),
+        form_post("SetLoadBalancerName", "修改负载均衡实例的名称。", [
+            region(),
+            load_balancer(),
+            S("LoadBalancerName", "新的实例名称。", 1),
+        ], **v),
+        form_post("DeleteLoadBalancer", "释放一个按量付费的负载均衡实例。\n开启删除保护的实例需先关闭删除保护。", [
+            region(),
+            load_balancer(),
+        ], **v),
+        form_post("CreateListener", "为负载均衡实例添加一个监听。", [
+            region(),
+            load_balancer(),
+            S("ListenerProtocol", "监听协议。取值:TCP、UDP、HTTP、HTTPS。", 1),
+            I("ListenerPort", "监听端口。取值范围:1~65535。", 1),
+            I("BackendServerPort", "后端服务器端口。取值范围:1~65535。"),
+            S("Scheduler", "调度算法。取值:wrr(默认,加权轮询)、wlc(加权最小连接数)、rr(轮询)、sch(源地址哈希)。"),
+            S("ServerCertificateId", "HTTPS 监听使用的服务器证书ID。"),
+            Obj("HealthCheck", "健康检查配置。", [
+                B("Enable", "是否开启健康检查。默认值:true。"),
+                S("Domain", "HTTP 健康检查的域名。"),
+                S("URI", "HTTP 健康检查的路径,以 / 开头,例如 /health?probe=1&full=0。"),
+                I("Interval", "检查间隔,单位秒。取值范围:1~50。"),
+                I("HealthyThreshold", "连续成功多少次后判定为健康。取值范围:2~10。"),
+                I("UnhealthyThreshold", "连续失败多少次后判定为不健康。取值范围:2~10。"),
+                S("HttpCode", "判定为健康的 HTTP 状态码,多个状态码之间用半角逗号(,)隔开,\n例如 http_2xx,http_3xx。"),
+            ]),
+            I("Bandwidth", "监听的带宽峰值,单位 Mbit/s。-1 表示不限制。"),
+        ], **v),
+        api("DescribeListeners", "查询负载均衡实例的监听列表。", [
+            region(),
+            Filt("LoadBalancerId", "负载均衡实例ID列表,最多 10 个。", req=1),
+            S("ListenerProtocol", "监听协议。"),
+        ] + token_paging(), **v),
+        form_post("StartListener", "启动一个监听。", [
+            region(), load_balancer(),
+            I("ListenerPort", "监听端口。", 1),
+            S("ListenerProtocol", "监听协议。多个监听使用同一端口时必填。"),
+        ], **v),
+        form_post("StopListener", "停止一个监听。停止后该监听不再转发流量。", [
+            region(), load_balancer(),
+            I("ListenerPort", "监听端口。", 1),
+            S("ListenerProtocol", "监听协议。"),
+        ], **v),
+        form_post("DeleteListener", "删除一个监听。", [
+            region(), load_balancer(),
+            I("ListenerPort", "监听端口。", 1),
+            S("ListenerProtocol", "监听协议。"),
+        ], **v),
+        form_post("AddBackendServers", "为负载均衡实例添加后端服务器。\n一次最多添加 20 台;权重为 0 的服务器不会收到新的请求。", [
+            region(), load_balancer(),
+            Rep("BackendServers", "后端服务器列表。", [
+                S("ServerId", "后端服务器的实例ID。"),
+                I("Weight", "后端服务器的权重。取值范围:0~100。默认值:100。"),
+                S("Type", "后端服务器类型。取值:gux(默认)、eni。"),
+                I("Port", "后端服务器的端口。"),
+                S("Description", "后端服务器的描述。"),
+            ], 1),
+        ], **v),
+        form_post("RemoveBackendServers", "从负载均衡实例中移除后端服务器。", [
+            region(), load_balancer(),
+            Rep("ServerId", "后端服务器的实例ID列表。", req=1),
+        ], **v),
+        api("DescribeHealthStatus", "查询后端服务器的健康状态。", [
+            region(), load_balancer(),
+            I("ListenerPort", "监听端口。不填时查询全部监听。"),
+        ], **v),
+        form_post("UploadServerCertificate", "上传一份服务器证书。", [
+            region(),
+            S("ServerCertificate", "证书内容,PEM 格式,以 -----BEGIN CERTIFICATE----- 开头。", 1),
+            S("PrivateKey", "证书私钥,PEM 格式。", 1),
+            S("ServerCertificateName", "证书名称。"),
+        ], **v),
+        api("DescribeServerCertificates", "查询服务器证书列表。", [
+            region(),
+            S("ServerCertificateId", "证书ID。"),
+        ], **v),
+        form_post("DeleteServerCertificate", "删除一份服务器证书。正在被监听使用的证书不能删除。", [
+            region(),
+            S("ServerCertificateId", "证书ID。", 1),
+        ], **v),
+    ]
+
+
 PRODUCTS = [
     ("gux", "云服务器", gux_apis()),
     ("vpc", "专有网络", vpc_apis()),
@@ -1486,4 +1615,5 @@ PRODUCTS = [
     ("mon", "云监控", mon_apis()),
     ("dns", "云解析 DNS", dns_apis()),
     ("qke", "容器服务 Kubernetes 版", qke_apis()),
+    ("slb", "负载均衡", slb_apis()),
 ]
