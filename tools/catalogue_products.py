@@ -231,9 +231,9 @@ def gux_apis():
             S("HostName", "实例主机名。"),
             S("Password", "实例的新登录密码。修改后需重启实例才能生效。"),
             Rep("SecurityGroupIds", "实例重新加入的安全组ID列表。"),
-            U("CreditSpecification", "突发性能实例的运行模式。取值:Standard、Unlimited。\n不填时保持不变。"),
+            U("CreditMode", "突发性能实例的运行模式。取值:Standard、Unlimited。\n不填时保持不变。"),
         ], **v),
-        form_post("ModifyInstanceSpec", "调整一台按量付费实例的规格和公网带宽。", [
+        form_post("ModifyInstanceType", "调整一台按量付费实例的规格和公网带宽。", [
             region(),
             S("InstanceId", "实例ID。", 1),
             S("InstanceType", "新的实例规格。"),
@@ -618,7 +618,7 @@ def vpc_apis():
             S("VpcId", "NAT 网关所属 VPC 的ID。", 1),
             S("SubnetId", "NAT 网关所属的子网ID。", 1),
             S("Name", "NAT 网关名称。"),
-            S("Spec", "NAT 网关规格。取值:Small(默认)、Middle、Large。"),
+            S("Size", "NAT 网关规格。取值:Small(默认)、Middle、Large。"),
             Arr("SnatEntries", "同时创建的 SNAT 规则。", [
                 S("SourceCidr", "源网段。"),
                 Arr("EipAllocationIds", "SNAT 使用的 EIP 的ID列表。"),
@@ -838,7 +838,7 @@ def rds_apis():
             tags(),
         ] + paging(), **v),
         api("DescribeDBInstanceAttribute", "查询一个数据库实例的详细属性。", [db_instance()], **v),
-        form_post("ModifyDBInstanceSpec", "变更数据库实例的规格或存储空间。\n变配期间实例可能发生一次约 30 秒的闪断,请在业务低峰期操作。", [
+        form_post("ModifyDBInstanceClass", "变更数据库实例的规格或存储空间。\n变配期间实例可能发生一次约 30 秒的闪断,请在业务低峰期操作。", [
             db_instance(),
             S("DBInstanceClass", "新的实例规格。"),
             I("DBInstanceStorage", "新的存储空间,单位 GB。"),
@@ -1502,7 +1502,7 @@ def slb_apis():
             S("SubnetId", "实例所属的子网ID。", 1),
             S("LoadBalancerName", "实例名称。"),
             S("AddressType", "网络类型。取值:internet(公网)、intranet(私网,默认)。"),
-            S("LoadBalancerSpec", "实例规格,例如 slb.s1.small、slb.s2.medium。"),
+            S("LoadBalancerClass", "实例规格,例如 slb.s1.small、slb.s2.medium。"),
             S("InternetChargeType", "公网实例的计费方式。取值:paybytraffic(默认)、paybybandwidth。"),
             I("Bandwidth", "按带宽计费时的带宽峰值,单位 Mbit/s。"),
             B("DeleteProtection", "是否开启删除保护。默认值:false。"),

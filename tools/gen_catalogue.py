@@ -16,7 +16,7 @@ The tree has the size and the irregularities of a large provider catalogue:
     with children, nesting down to five levels below the top; products.json is
     about 200 KB.
 
-The same seed gives the same bytes. The tree is never part of a default build; to
+The same seed gives the same bytes. A default build never compiles this tree in; to
 compile it in, configure with  cmake -DTARVO_API_META_DIR=<OUT_DIR> ...
 """
 
@@ -74,7 +74,7 @@ NOUNS = ["Instance", "Cluster", "Node", "Disk", "Snapshot", "Image", "Volume", "
          "Index", "Stream", "Channel", "Device", "Product", "Project", "Namespace", "Quota",
          "Order", "Resource", "Tag", "Region", "Zone", "Plan", "Session", "Replica"]
 QUALIFIERS = ["", "", "", "s", "Attribute", "Attributes", "Status", "Config", "Detail",
-              "Spec", "Policy", "List", "Count", "History", "Statistics", "Info"]
+              "Quota", "Policy", "List", "Count", "History", "Statistics", "Info"]
 DESC_WORDS = {"Describe": "查询", "Create": "创建", "Delete": "删除", "Modify": "修改",
               "List": "列举", "Get": "获取", "Update": "更新", "Query": "查询"}
 NOUN_ZH = ["实例", "集群", "节点", "云盘", "快照", "镜像", "存储卷", "存储空间", "任务", "规则",
@@ -82,7 +82,7 @@ NOUN_ZH = ["实例", "集群", "节点", "云盘", "快照", "镜像", "存储�
 STRING_NAMES = ["InstanceId", "Name", "Description", "ZoneId", "VpcId", "SubnetId", "Status",
                 "ResourceGroupId", "ClientToken", "Type", "Marker", "NextToken", "Keyword",
                 "ProjectId", "ClusterId", "Engine", "Version", "StartTime", "EndTime",
-                "OrderBy", "Direction", "Spec", "Category", "Mode", "TaskId", "Owner",
+                "OrderBy", "Direction", "Tier", "Category", "Mode", "TaskId", "Owner",
                 "Prefix", "Protocol", "Address", "Password", "UserName", "RoleName",
                 "PolicyDocument", "Period", "ChargeType", "ImageId", "Comment"]
 INT_NAMES = ["PageNumber", "PageSize", "MaxResults", "Size", "Count", "Port", "Amount",
@@ -91,7 +91,7 @@ BOOL_NAMES = ["DryRun", "Force", "AutoRenew", "Enable", "Verbose", "Encrypted", 
 FLOAT_NAMES = ["MaxPrice", "Ratio", "Threshold"]
 LIST_NAMES = ["Filter", "Tag", "InstanceIds", "ResourceIds", "Rules", "Items", "Labels",
               "SecurityGroupIds", "Dimensions", "Entries", "Conditions", "Targets"]
-OBJECT_NAMES = ["Config", "Options", "Spec", "Settings", "Network", "Storage", "Schedule",
+OBJECT_NAMES = ["Config", "Options", "Profile", "Settings", "Network", "Storage", "Schedule",
                 "Scaling", "Health", "Payload"]
 
 

@@ -53,8 +53,8 @@ def make_tree():
     create = {
         "name": "CreateWidget", "description": "创建小部件。", "version": "v1",
         "contentType": "application/json", "protocol": "HTTP|HTTPS", "method": "POST",
-        "pathPattern": "/v1", "simple": '{"Size":0,"Spec":null}',
-        "parameters": [param("Size", "int64", param_type="int64"), param("Spec", "", param_type="")],
+        "pathPattern": "/v1", "simple": '{"Size":0,"Shape":null}',
+        "parameters": [param("Size", "int64", param_type="int64"), param("Shape", "", param_type="")],
     }
     gadgets = {
         "name": "ListGadgets", "description": "列举小工具。", "version": "2023-01-01",
@@ -138,8 +138,8 @@ CASES = [
     ("protocol", lambda t: describe(t).update(protocol="HTTPS"), None, "protocol"),
     ("version", lambda t: describe(t).update(version="2024/06/01"), None, "version"),
     ("simple misses a parameter", lambda t: describe(t).update(simple='{"WidgetId":"XXX"}'), None, "simple is"),
-    ("simple with a wrong placeholder", lambda t: t["widget/CreateWidget.json"].update(simple='{"Size":"XXX","Spec":null}'), None, "simple is"),
-    ("simple not compact", lambda t: t["widget/CreateWidget.json"].update(simple='{"Size": 0, "Spec": null}'), None, "compact"),
+    ("simple with a wrong placeholder", lambda t: t["widget/CreateWidget.json"].update(simple='{"Size":"XXX","Shape":null}'), None, "simple is"),
+    ("simple not compact", lambda t: t["widget/CreateWidget.json"].update(simple='{"Size": 0, "Shape": null}'), None, "compact"),
     ("simple for null parameters", lambda t: t["gadget/ListGadgets.json"].update(simple="{\"X\":\"XXX\"}"), None, 'simple must be "{}"'),
     ("empty parameter list", lambda t: t["gadget/ListGadgets.json"].update(parameters=[]), None, "non-empty list"),
     ("empty children list", lambda t: describe(t)["parameters"][0].update(children=[]), None, "children must be"),
