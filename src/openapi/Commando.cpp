@@ -1,0 +1,155 @@
+#include "openapi/Commando.h"
+
+#include "base/Strings.h"
+#include "cli/Output.h"
+#include "i18n/Text.h"
+#include "openapi/Errors.h"
+
+namespace tarvo::openapi {
+
+CallHook& hookdo() {
+  static CallHook hook = [](CallOperation op) { return op; };
+  return hook;
+}
+
+Commando::Commando(std::ostream& w, CallProfile profile, catalogue::Repository repo, ProfileLoader loadProfile,
+                   Environment env)
+    : profile_(std::move(profile)),
+      library_(w, profile_.Language, std::move(repo)),
+      loadProfile_(std::move(loadProfile)),
+      env_(std::move(env)) {}
+
+Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
+  if (args.empty()) {
+    printUsage(ctx);
+    return Success();
+  }
+  auto profile = loadProfile_(ctx);
+  if (!profile.ok()) {
+    return Error::WithTip(profile.error().text, "Configuration failed, use `tarvo configure` to configure it");
+  }
+  profile_ = std::move(profile.value());
+  i18n::SetLanguage(profile_.Language);
+  if (args.size() == 1) return library_.PrintProductUsage(args[0], true);
+  if (args.size() == 2) return processInvoke(ctx, args[0], args[1]);
+  return Error::WithTip("too many arguments", "Use `tarvo --help` to show usage");
+}
+
+Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, const std::string& productCode,
+                                                         const std::string& apiOrMethod) {
+  BasicInvoker basic(profile_, ctx.Flags());
+  const catalogue::Product* product = library_.GetProduct(productCode);
+  if (product == nullptr) return NewInvalidProductError(productCode, library_.Repo());
+  if (Status st = basic.Init(ctx, *product); !st.ok()) return st.error();
+  auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
+  if (!found) return NewInvalidApiError(apiOrMethod, *product);
+  return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), env_));
+}
+
+Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {
+  auto invoker = createInvoker(ctx, productCode, apiName);
+  if (!invoker.ok()) return invoker.error();
+  if (Status st = invoker.value()->Prepare(ctx); !st.ok()) return st.error();
+  Invoker* inv = invoker.value().get();
+  CallOperation call = hookdo()([inv] { return inv->Call(); });
+  auto result = call();
+  Reply reply;
+  if (!result.ok()) {
+    if (ToLower(result.error().text).find("unmarshal") == std::string::npos) return result.error();
+  } else {
+    reply = std::move(result.value());
+  }
+  const std::string text = reply ? json::WriteIndentedSorted(*reply) : std::string();
+  cli::Print(ctx.Writer(), text + "\n");
+  return Success();
+}
+
+std::string sortJSON(const std::string& content) {
+  auto v = json::Parse(content, json::Trailing::kIgnore);
+  if (!v.ok()) return content;
+  std::string text = json::WriteIndentedSorted(v.value());
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+void Commando::printUsage(cli::Context& ctx) {
+  cli::Command* cmd = ctx.CurrentCommand();
+  cmd->PrintHead(ctx);
+  cmd->PrintUsage(ctx);
+  cmd->PrintSubCommands(ctx);
+  cmd->PrintFlags(ctx);
+  cmd->PrintSample(ctx);
+  cmd->PrintTail(ctx);
+}
+
+Status Commando::Help(cli::Context& ctx, const cli::Args& args) {
+  cli::Command* cmd = ctx.CurrentCommand();
+  switch (args.size()) {
+    case 0:
+      cmd->PrintHead(ctx);
+      cmd->PrintUsage(ctx);
+      cmd->PrintFlags(ctx);
+      cmd->PrintSample(ctx);
+      library_.PrintProducts();
+      cmd->PrintTail(ctx);
+      return Success();
+    case 1:
+      cmd->PrintHead(ctx);
+      return library_.PrintProductUsage(args[0], true);
+    case 2:
+      cmd->PrintHead(ctx);
+      return library_.PrintApiUsage(args[0], args[1]);
+    default:
+      return Error::Plain("too many arguments: " + std::to_string(args.size()));
+  }
+}
+
+namespace {
+
+// Candidates match when their lower-case form starts with the lower-case word.
+bool matches(const std::string& candidate, const std::string& lowerCurrent) {
+  return StartsWith(ToLower(candidate), lowerCurrent);
+}
+
+}  // namespace
+
+std::vector<std::string> Commando::Complete(cli::Context& ctx, const cli::Args& args) {
+  const cli::Completion* completion = ctx.GetCompletion();
+  const std::string current = completion != nullptr ? completion->GetCurrent() : std::string();
+  const std::string lowerCurrent = ToLower(current);
+  std::ostream& w = ctx.Writer();
+  if (args.empty()) {
+    ctx.CurrentCommand()->ExecuteComplete(ctx, args);
+    for (const auto& p : library_.Repo().Products) {
+      const std::string code = p.GetLowerCode();
+      if (StartsWith(code, lowerCurrent)) cli::PrintWithColor(w, cli::productListColor, code + "\n");
+    }
+    return {};
+  }
+  const catalogue::Product* product = library_.GetProduct(args[0]);
+  if (product == nullptr) return {};
+  if (product->ApiStyle == "rpc") {
+    if (args.size() == 1) {
+      for (const auto& name : product->ApiNames) {
+        if (matches(name, lowerCurrent)) cli::PrintWithColor(w, cli::apiListColor, name + "\n");
+      }
+      return {};
+    }
+    auto [api, found] = library_.Repo().GetApi(args[0], args[1]);
+    if (!found) return {};
+    if (api.ContentType == "application/json") {
+      cli::Print(w, "--body " + api.Simple + "\n");
+      return {};
+    }
+    api.ForeachParameters([&](const std::string& name, const catalogue::Parameter& p) {
+      if (!p.Hidden && matches("--" + name, lowerCurrent)) cli::Print(w, "--" + name + "\n");
+    });
+    return {};
+  }
+  if (product->ApiStyle == "restful" && args.size() == 1) {
+    for (const char* m : {"GET", "POST", "DELETE", "PUT"}) cli::PrintWithColor(w, cli::apiListColor, std::string(m) + "\n");
+  }
+  return {};
+}
+
+}  // namespace tarvo::openapi

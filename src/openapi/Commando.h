@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "catalogue/Repository.h"
+#include "cli/Command.h"
+#include "openapi/Environment.h"
+#include "openapi/Invoker.h"
+#include "openapi/Library.h"
+#include "openapi/Profile.h"
+
+namespace tarvo::openapi {
+
+// Runs one call's Call operation; tests may wrap it.
+using CallOperation = std::function<Result<Reply>()>;
+using CallHook = std::function<CallOperation(CallOperation)>;
+CallHook& hookdo();
+
+// The product dispatcher bound to the root command: `tarvo <product> <ApiName> --Param value`.
+class Commando {
+ public:
+  Commando(std::ostream& w, CallProfile profile, catalogue::Repository repo, ProfileLoader loadProfile,
+           Environment env);
+
+  Status Main(cli::Context& ctx, const cli::Args& args);
+  Status Help(cli::Context& ctx, const cli::Args& args);
+  std::vector<std::string> Complete(cli::Context& ctx, const cli::Args& args);
+
+  Library& library() { return library_; }
+
+  Status processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName);
+  Result<std::unique_ptr<Invoker>> createInvoker(cli::Context& ctx, const std::string& productCode,
+                                                 const std::string& apiOrMethod);
+  void printUsage(cli::Context& ctx);
+
+ private:
+  CallProfile profile_;
+  Library library_;
+  ProfileLoader loadProfile_;
+  Environment env_;
+};
+
+// Re-indents JSON text with tabs and sorted keys; text that does not decode comes back unchanged.
+std::string sortJSON(const std::string& content);
+
+}  // namespace tarvo::openapi

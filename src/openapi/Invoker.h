@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Result.h"
+#include "catalogue/Api.h"
+#include "catalogue/Product.h"
+#include "cli/Context.h"
+#include "json/Json.h"
+#include "openapi/Environment.h"
+#include "openapi/Profile.h"
+#include "sdk/Request.h"
+#include "sdk/Signature.h"
+
+namespace tarvo::openapi {
+
+// The decoded reply object, or nothing when the body was not a JSON object.
+using Reply = std::optional<json::Value>;
+
+// One prepared API call.
+class Invoker {
+ public:
+  virtual ~Invoker() = default;
+  virtual Status Prepare(cli::Context& ctx) = 0;
+  virtual Result<Reply> Call() = 0;
+  virtual sdk::CommonRequest& getRequest() = 0;
+};
+
+// What every call holds: the profile, the request record, the product and the known flags.
+class BasicInvoker {
+ public:
+  BasicInvoker(const CallProfile& p, cli::FlagSet& knownFlags) : profile(&p), flags(&knownFlags) {}
+  // Binds the record to the product and the profile's region; fails with a
+  // tip when either the region or the product's endpoint host is missing.
+  Status Init(cli::Context& ctx, const catalogue::Product& product);
+
+  const CallProfile* profile;
+  std::unique_ptr<sdk::CommonRequest> request;
+  catalogue::Product product;
+  cli::FlagSet* flags;
+};
+
+// The one invoker: every API is called in the RPC style.
+class RpcInvoker : public Invoker {
+ public:
+  RpcInvoker(BasicInvoker basic, catalogue::Api api, const Environment& env)
+      : basic_(std::move(basic)), api_(std::move(api)), env_(&env) {}
+
+  Status Prepare(cli::Context& ctx) override;
+  Result<Reply> Call() override;
+  sdk::CommonRequest& getRequest() override { return *basic_.request; }
+
+  // The fixed protocol parameters with the request parameters over them.
+  sdk::ParamMap RequestParamMap() const;
+  sdk::ParamMap RequestSimpleParamMap() const;
+
+ private:
+  Result<Reply> doGet();
+  Result<Reply> doPostForm();
+  Result<Reply> doPostRaw();
+  bool dryRun() const;
+  Result<Reply> send(http::Request request);
+
+  BasicInvoker basic_;
+  catalogue::Api api_;
+  const Environment* env_;
+};
+
+}  // namespace tarvo::openapi
