@@ -387,13 +387,17 @@ def main(argv):
     parser.add_argument("--seed", type=int, default=1, help="random seed (default 1)")
     args = parser.parse_args(argv[1:])
 
+    if os.path.isdir(args.out_dir) and os.listdir(args.out_dir) \
+            and not os.path.isfile(os.path.join(args.out_dir, "products.json")):
+        parser.error("%s is neither empty nor a catalogue tree; refusing to write into it" % args.out_dir)
+
     generator = Generator(args.seed)
     products, files = generator.build()
     add_twins(files, generator.rng)
     if os.path.isdir(args.out_dir):
         for entry in os.listdir(args.out_dir):
             path = os.path.join(args.out_dir, entry)
-            if os.path.isdir(path):
+            if os.path.isdir(path) and all(f.endswith(".json") for f in os.listdir(path)):
                 shutil.rmtree(path)
             elif entry == "products.json":
                 os.remove(path)
