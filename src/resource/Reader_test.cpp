@@ -55,5 +55,11 @@ TEST(ResourceReader, ReadsByExactCleanPath) {
   }
 }
 
+TEST(ResourceReader, DefaultReaderHoldsTheShippedCatalogue) {
+  Result<std::string> got = Reader().ReadFrom("products.json");
+  ASSERT_TRUE(got.ok()) << got.error().text;
+  EXPECT_TRUE(got.value().starts_with("{")) << got.value().substr(0, 20);
+}
+
 }  // namespace
 }  // namespace tarvo::resource
