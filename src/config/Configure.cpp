@@ -1,0 +1,117 @@
+#include "config/Configure.h"
+
+#include <streambuf>
+
+#include "cli/Context.h"
+#include "cli/Errors.h"
+#include "cli/Output.h"
+#include "config/Configuration.h"
+#include "config/Flags.h"
+
+namespace tarvo::config {
+
+cli::CommandPtr NewConfigureCommand(std::istream& in) {
+  auto cmd = std::make_shared<cli::Command>();
+  cmd->Name = "configure";
+  cmd->Short = i18n::T("configure credential and settings", "配置身份认证和其他信息");
+  cmd->Usage =
+      "configure --mode {AK|StsToken|TolmRoleArn|GuxTolmRole|RsaKeyPair|TolmRoleArnWithRoleName|ChainableTolmRoleArn} "
+      "--profile <profileName>";
+  cmd->Run = [&in](cli::Context& ctx, const cli::Args& args) -> Status {
+    if (!args.empty()) return cli::NewInvalidCommandError(args[0], ctx);
+    std::string name;
+    if (cli::Flag* f = ProfileFlag(ctx.Flags()); f != nullptr) name = f->GetValue().first;
+    return doConfigure(ctx, in, name, "AK");
+  };
+  cmd->AddSubCommand(NewConfigureGetCommand());
+  cmd->AddSubCommand(NewConfigureSetCommand());
+  cmd->AddSubCommand(NewConfigureListCommand());
+  cmd->AddSubCommand(NewConfigureDeleteCommand());
+  return cmd;
+}
+
+namespace {
+
+// Shows the prompt before waiting: a person at a terminal must see it.
+std::string ask(std::ostream& w, std::istream& in, const std::string& prompt, const std::string& defaultValue) {
+  cli::Print(w, prompt);
+  w.flush();
+  return ReadInput(in, defaultValue);
+}
+
+}  // namespace
+
+Status doConfigure(cli::Context& ctx, std::istream& in, const std::string& profileName, const std::string&) {
+  LoadResult loaded = loadConfiguration();
+  if (loaded.error) return Error::Plain(*loaded.error);
+  Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+
+  std::string name = profileName;
+  if (name.empty()) name = cfg.CurrentProfile;
+  if (name.empty()) name = "default";
+  auto [profile, found] = cfg.GetProfile(name);
+  if (!found) profile = cfg.NewProfile(name);
+
+  std::ostream& w = ctx.Writer();
+  cli::Print(w, "Configuring profile '" + name + "' ...\n");
+  profile.AccessKeyId =
+      ask(w, in, "Access Key Id [" + MosaicString(profile.AccessKeyId, 3) + "]: ", profile.AccessKeyId);
+  profile.AccessKeySecret =
+      ask(w, in, "Access Key Secret [" + MosaicString(profile.AccessKeySecret, 3) + "]: ", profile.AccessKeySecret);
+  profile.RegionId = ask(w, in, "Default Region [default_region|others] " + profile.RegionId + " ", profile.RegionId);
+  if (profile.RegionId.empty()) profile.RegionId = "default_region";
+  profile.Protocol = ask(w, in, "Default Protocol [https|http] " + profile.Protocol + " ", profile.Protocol);
+  if (profile.Protocol.empty()) profile.Protocol = "https";
+  profile.Language = ask(w, in, "Default Language [zh|en] " + profile.Language + " ", profile.Language);
+  if (profile.Language.empty()) profile.Language = "zh";
+  profile.OutputFormat = "json";
+
+  cli::Print(w, "Saving profile[" + name + "] ...\n");
+  cfg.PutProfile(profile);
+  cfg.CurrentProfile = profile.Name;
+  Status saved = hookSaveConfiguration(SaveConfiguration)(cfg);
+  if (!saved.ok()) return saved;
+  cli::Print(w, "Congratulations, the configuration was successful\n");
+  return Success();
+}
+
+std::string ReadInput(std::istream& in, const std::string& defaultValue) {
+  std::streambuf* buf = in.rdbuf();
+  if (buf == nullptr || !in.good()) return defaultValue;
+  std::string line;
+  size_t length = 0;  // bytes of the line, line feed included
+  bool sawAny = false;
+  bool ended = false;
+  for (;;) {
+    const auto c = buf->sbumpc();
+    if (std::char_traits<char>::eq_int_type(c, std::char_traits<char>::eof())) break;
+    sawAny = true;
+    ++length;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    // Bytes past the limit are read and dropped: the line is refused anyway.
+    if (length <= kMaxInputLine) line.push_back(std::char_traits<char>::to_char_type(c));
+  }
+  if (!ended) in.setstate(std::ios::eofbit);
+  if (!sawAny) return defaultValue;
+  // The line end must fit in the limit too; a last line without one is
+  // held to the same length.
+  const size_t content = ended ? length - 1 : length;
+  if (content >= kMaxInputLine) return defaultValue;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.empty() ? defaultValue : line;
+}
+
+std::string MosaicString(const std::string& s, size_t lastChars) {
+  if (s.size() <= lastChars) return std::string(s.size(), '*');
+  return std::string(s.size() - lastChars, '*') + s.substr(s.size() - lastChars);
+}
+
+std::string GetLastChars(const std::string& s, size_t lastChars) {
+  if (s.size() <= lastChars) return std::string(s.size(), '*');
+  return s.substr(s.size() - lastChars);
+}
+
+}  // namespace tarvo::config

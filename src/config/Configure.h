@@ -1,0 +1,44 @@
+#pragma once
+
+// `tarvo configure` and its subcommands get, set, list and delete.
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "base/Result.h"
+#include "cli/Command.h"
+
+namespace tarvo::config {
+
+// Answers to the prompts are read from in, one line each.
+cli::CommandPtr NewConfigureCommand(std::istream& in);
+cli::CommandPtr NewConfigureGetCommand();
+cli::CommandPtr NewConfigureSetCommand();
+cli::CommandPtr NewConfigureListCommand();
+cli::CommandPtr NewConfigureDeleteCommand();
+
+// Asks for the keys, region, protocol and language of one profile, makes it
+// current and saves the configuration. mode is not used.
+Status doConfigure(cli::Context& ctx, std::istream& in, const std::string& profileName, const std::string& mode);
+
+// The next line of in without its line end (and a carriage return before
+// it), or defaultValue for an empty line, the end of input, a read error, or
+// a line that with its line end does not fit in kMaxInputLine bytes.
+std::string ReadInput(std::istream& in, const std::string& defaultValue);
+inline constexpr size_t kMaxInputLine = 65536;
+
+// Every byte but the last lastChars becomes "*"; a text no longer than
+// lastChars is all asterisks.
+std::string MosaicString(const std::string& s, size_t lastChars);
+// The last lastChars bytes, or one "*" per byte when s is not longer.
+std::string GetLastChars(const std::string& s, size_t lastChars);
+
+// Each reports its own errors and then returns Error::Reported().
+Status doConfigureGet(cli::Context& ctx, const cli::Args& args);
+Status doConfigureSet(std::ostream& w, cli::FlagSet& flags);
+Status doConfigureList(std::ostream& w);
+Status doConfigureDelete(cli::Context& ctx, const std::string& profileName);
+
+}  // namespace tarvo::config

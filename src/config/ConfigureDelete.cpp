@@ -1,0 +1,56 @@
+#include "cli/Context.h"
+#include "cli/Output.h"
+#include "config/Configuration.h"
+#include "config/Configure.h"
+#include "config/Flags.h"
+
+namespace tarvo::config {
+
+cli::CommandPtr NewConfigureDeleteCommand() {
+  auto cmd = std::make_shared<cli::Command>();
+  cmd->Name = "delete";
+  cmd->Short = i18n::T("delete the specified profile", "删除指定配置");
+  cmd->Usage = "delete --profile <profileName>";
+  cmd->Run = [](cli::Context& ctx, const cli::Args&) -> Status {
+    cli::Flag* f = ProfileFlag(ctx.Flags());
+    auto [name, given] = f != nullptr ? f->GetValue() : std::pair<std::string, bool>{"", false};
+    if (!given) {
+      cli::Error(ctx.Stderr(), "missing --profile <profileName>\n");
+      cli::Notice(ctx.Stderr(), "\nusage:\n  tarvo configure delete --profile <profileName>\n");
+      return Error::Reported();
+    }
+    return doConfigureDelete(ctx, name);
+  };
+  return cmd;
+}
+
+Status doConfigureDelete(cli::Context& ctx, const std::string& profileName) {
+  std::ostream& errw = ctx.Stderr();
+  LoadResult loaded = loadConfiguration();
+  if (loaded.error) {
+    cli::Error(errw, "ERROR: load configure failed: " + *loaded.error + "\n");
+    return Error::Reported();
+  }
+  Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+
+  std::vector<Profile> kept;
+  for (Profile& p : cfg.Profiles) {
+    if (p.Name != profileName) kept.push_back(std::move(p));
+  }
+  if (kept.size() == cfg.Profiles.size()) {
+    cli::Error(errw, "Error: configuration profile `" + profileName + "` not found\n");
+    return Error::Reported();
+  }
+  cfg.Profiles = std::move(kept);
+  cfg.profilesNull = false;
+  if (cfg.CurrentProfile == profileName) cfg.CurrentProfile = cfg.Profiles.empty() ? "default" : cfg.Profiles[0].Name;
+
+  Status saved = hookSaveConfiguration(SaveConfiguration)(cfg);
+  if (!saved.ok()) {
+    cli::Error(errw, "Error: save configuration failed " + saved.error().text + "\n");
+    return Error::Reported();
+  }
+  return Success();
+}
+
+}  // namespace tarvo::config

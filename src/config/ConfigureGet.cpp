@@ -1,0 +1,77 @@
+#include "cli/Context.h"
+#include "cli/Output.h"
+#include "config/Configuration.h"
+#include "config/Configure.h"
+#include "config/Flags.h"
+
+namespace tarvo::config {
+
+cli::CommandPtr NewConfigureGetCommand() {
+  auto cmd = std::make_shared<cli::Command>();
+  cmd->Name = "get";
+  cmd->Short = i18n::T("print configuration values", "打印配置信息");
+  cmd->Usage = "get [profile] [language] ...";
+  cmd->Run = [](cli::Context& ctx, const cli::Args& args) { return doConfigureGet(ctx, args); };
+  return cmd;
+}
+
+namespace {
+
+bool hasAnyField(const Profile& p) {
+  return !p.Name.empty() || !p.RegionId.empty() || !p.AccessKeyId.empty() || !p.AccessKeySecret.empty() ||
+         !p.Language.empty() || !p.Protocol.empty() || !p.OutputFormat.empty() || !p.Mode.empty();
+}
+
+}  // namespace
+
+Status doConfigureGet(cli::Context& ctx, const cli::Args& args) {
+  std::ostream& w = ctx.Writer();
+  std::ostream& errw = ctx.Stderr();
+  LoadResult loaded = loadConfiguration();
+  if (loaded.error) {
+    cli::Error(errw, "load configuration failed " + *loaded.error);
+    cli::Print(errw, "\n");
+    return Error::Reported();
+  }
+  const Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+
+  Profile profile = cfg.GetCurrentProfile(ctx);
+  if (cli::Flag* f = ProfileFlag(ctx.Flags()); f != nullptr && f->IsAssigned()) {
+    const std::string name = f->GetValue().first;
+    auto [stored, found] = cfg.GetProfile(name);
+    if (!found) {
+      cli::Error(errw, "profile " + name + " not found!");
+      cli::Print(errw, "\n");
+      return Error::Reported();
+    }
+    profile = std::move(stored);
+  }
+
+  if (args.empty() && hasAnyField(profile)) {
+    Profile shown = profile;
+    shown.AccessKeySecret = MosaicString(profile.AccessKeySecret, 3);
+    cli::Println(w, encodeProfile(shown, ""));
+    cli::Print(w, "\n");
+    return Success();
+  }
+
+  for (const std::string& key : args) {
+    if (key == "mode") {
+      cli::Print(w, "mode=" + profile.Mode + "\n");
+    } else if (key == "region") {
+      cli::Print(w, profile.RegionId);
+    } else if (key == "profile") {
+      cli::Print(w, "profile=" + profile.Name + "\n");
+    } else if (key == "language") {
+      cli::Print(w, "language=" + profile.Language + "\n");
+    } else if (key == "access-key-id") {
+      cli::Print(w, "access-key-id=" + MosaicString(profile.AccessKeyId, 3) + "\n");
+    } else if (key == "access-key-secret") {
+      cli::Print(w, "access-key-secret=" + MosaicString(profile.AccessKeySecret, 3) + "\n");
+    }
+  }
+  cli::Print(w, "\n");
+  return Success();
+}
+
+}  // namespace tarvo::config

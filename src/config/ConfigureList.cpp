@@ -1,0 +1,39 @@
+#include "cli/ColumnWriter.h"
+#include "cli/Context.h"
+#include "cli/Output.h"
+#include "config/Configuration.h"
+#include "config/Configure.h"
+
+namespace tarvo::config {
+
+cli::CommandPtr NewConfigureListCommand() {
+  auto cmd = std::make_shared<cli::Command>();
+  cmd->Name = "list";
+  cmd->Short = i18n::T("list all config profile", "列出所有配置集");
+  cmd->Usage = "list";
+  cmd->Run = [](cli::Context& ctx, const cli::Args&) { return doConfigureList(ctx.Writer()); };
+  return cmd;
+}
+
+Status doConfigureList(std::ostream& w) {
+  LoadResult loaded = loadConfiguration();
+  if (loaded.error) cli::Error(w, "ERROR: load configure failed: " + *loaded.error + "\n");
+  // A file that did not decode cleanly is still listed as far as it goes.
+  if (loaded.configuration) {
+    const Configuration& cfg = *loaded.configuration;
+    cli::ColumnWriter table(w);
+    table.Write("Profile\t| Credential \t|  Region\t| Language\n");
+    table.Write("---------\t| ------------------\t| ----------------\t| --------\n");
+    for (const Profile& p : cfg.Profiles) {
+      std::string name = p.Name;
+      if (p.Name == cfg.CurrentProfile) name += " *";
+      table.Write(name + "\t| AK:***" + GetLastChars(p.AccessKeyId, 3) + "\t| " + p.RegionId + "\t| " + p.Language +
+                  "\n");
+    }
+    table.Flush();
+  }
+  if (loaded.error) return Error::Reported();
+  return Success();
+}
+
+}  // namespace tarvo::config

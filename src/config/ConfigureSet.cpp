@@ -1,0 +1,59 @@
+#include "cli/Context.h"
+#include "cli/Output.h"
+#include "config/Configuration.h"
+#include "config/Configure.h"
+#include "config/Flags.h"
+
+namespace tarvo::config {
+
+cli::CommandPtr NewConfigureSetCommand() {
+  auto cmd = std::make_shared<cli::Command>();
+  cmd->Name = "set";
+  cmd->Short = i18n::T("set config in non interactive mode", "使用非交互式方式进行配置");
+  cmd->Usage = "set [--profile <profileName>] [--language {en|zh}] ...";
+  AddFlags(cmd->Flags());
+  cmd->Run = [](cli::Context& ctx, const cli::Args&) { return doConfigureSet(ctx.Writer(), ctx.Flags()); };
+  return cmd;
+}
+
+Status doConfigureSet(std::ostream& w, cli::FlagSet& flags) {
+  LoadResult loaded = loadConfiguration();
+  if (loaded.error) {
+    cli::Error(w, "load configuration failed " + *loaded.error);
+    return Error::Reported();
+  }
+  Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+
+  std::string name = cfg.CurrentProfile;
+  if (cli::Flag* f = ProfileFlag(flags); f != nullptr && f->IsAssigned()) name = f->GetValue().first;
+  auto [profile, found] = cfg.GetProfile(name);
+  if (!found) profile = NewProfile(name);
+
+  if (cli::Flag* f = ConfigurePathFlag(flags); f != nullptr && f->IsAssigned()) {
+    ProfileResult other = LoadProfile(f->GetValue().first, name);
+    if (other.error) {
+      cli::Error(w, "load configuration file failed " + *other.error);
+      return Error::Reported();
+    }
+    profile = std::move(other.profile);
+  }
+
+  profile.Mode = "AK";
+  profile.AccessKeyId = cli::GetStringOrDefault(AccessKeyIdFlag(flags), profile.AccessKeyId);
+  profile.AccessKeySecret = cli::GetStringOrDefault(AccessKeySecretFlag(flags), profile.AccessKeySecret);
+  profile.RegionId = cli::GetStringOrDefault(RegionFlag(flags), profile.RegionId);
+  profile.Language = cli::GetStringOrDefault(LanguageFlag(flags), profile.Language);
+  profile.Protocol = cli::GetStringOrDefault(ProtocolFlag(flags), profile.Protocol);
+  profile.OutputFormat = "json";
+
+  cfg.PutProfile(profile);
+  cfg.CurrentProfile = profile.Name;
+  Status saved = hookSaveConfiguration(SaveConfiguration)(cfg);
+  if (!saved.ok()) {
+    cli::Error(w, "save configuration failed " + saved.error().text);
+    return Error::Reported();
+  }
+  return Success();
+}
+
+}  // namespace tarvo::config

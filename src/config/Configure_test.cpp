@@ -1,0 +1,264 @@
+#include "config/Configure.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/Context.h"
+#include "cli/Output.h"
+#include "config/Configuration.h"
+#include "config/Environment.h"
+#include "config/Flags.h"
+
+namespace tarvo::config {
+namespace {
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int code = 0;
+};
+
+// A temporary home and environment, and the hooks put back afterwards.
+class ConfigureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cli::DisableColor();  // as the entry point does
+    char tmpl[] = "/tmp/tarvo-config-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    home_ = tmpl;
+    vars_["HOME"] = home_;
+    install();
+    savedLoad_ = hookLoadConfiguration;
+    savedSave_ = hookSaveConfiguration;
+  }
+  void TearDown() override {
+    hookLoadConfiguration = savedLoad_;
+    hookSaveConfiguration = savedSave_;
+    SetEnvironment(Environment{});
+    std::filesystem::remove_all(home_);
+  }
+  void install() {
+    SetEnvironment(Environment{[this](const std::string& name) {
+                                 auto it = vars_.find(name);
+                                 return it == vars_.end() ? std::string() : it->second;
+                               },
+                               [] { return std::string(); }});
+  }
+  void writeConfig(const std::string& text) {
+    std::ofstream(GetConfigPath() + "/config.json", std::ios::binary) << text;
+  }
+  std::string readConfig() {
+    std::ifstream f(home_ + "/.tarvo/config.json", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  // The root command as the entry point builds it, minus the dispatcher.
+  Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    auto root = std::make_shared<cli::Command>();
+    root->Name = "tarvo";
+    root->EnableUnknownFlag = true;
+    AddFlags(root->Flags());
+    cli::Context ctx(out, err);
+    ctx.EnterCommand(root.get());
+    root->AddSubCommand(NewConfigureCommand(in));
+    Outcome r;
+    r.code = root->Execute(ctx, args);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+
+  std::string home_;
+  std::map<std::string, std::string> vars_;
+  std::function<LoadConfigurationFunc(LoadConfigurationFunc)> savedLoad_;
+  std::function<SaveConfigurationFunc(SaveConfigurationFunc)> savedSave_;
+};
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* out;
+  const char* err;
+  int code;
+};
+
+void check(const CommandCase& c, const Outcome& r) {
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.code, c.code);
+}
+
+// Start-up loads the same file first, so these messages show only when the
+// file changes in between or another loader is plugged in.
+TEST_F(ConfigureTest, LoadFailuresAreReportedAndEndWithStatusOne) {
+  hookLoadConfiguration = [](LoadConfigurationFunc) {
+    return [](const std::string&) { return LoadResult{std::nullopt, std::string("reading config from 'f' failed boom")}; };
+  };
+  const CommandCase cases[] = {
+      {"configure", {"configure"}, "", "ERROR: reading config from 'f' failed boom\n", 1},
+      {"get", {"configure", "get"}, "", "load configuration failed reading config from 'f' failed boom\n", 1},
+      {"set", {"configure", "set", "--region", "r"}, "load configuration failed reading config from 'f' failed boom", "",
+       1},
+      {"list", {"configure", "list"}, "ERROR: load configure failed: reading config from 'f' failed boom\n", "", 1},
+      {"delete", {"configure", "delete", "--profile", "a"}, "",
+       "ERROR: load configure failed: reading config from 'f' failed boom\n", 1},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c, run(c.args));
+  }
+}
+
+TEST_F(ConfigureTest, ListShowsWhatAFaultyFileStillGave) {
+  hookLoadConfiguration = [](LoadConfigurationFunc) {
+    return [](const std::string&) {
+      return NewConfigFromBytes(R"({"current":"a","profiles":[{"name":"a","region":7}]})");
+    };
+  };
+  check({"list", {"configure", "list"},
+         "ERROR: load configure failed: json: cannot unmarshal number into field profiles.region of type string\n"
+         "Profile   | Credential         |  Region          | Language\n"
+         "--------- | ------------------ | ---------------- | --------\n"
+         "a *       | AK:***             | default_region   | zh\n",
+         "", 1},
+        run({"configure", "list"}));
+}
+
+TEST_F(ConfigureTest, SaveFailuresAreReportedAndEndWithStatusOne) {
+  writeConfig(R"({"current":"a","profiles":[{"name":"a"},{"name":"b"}]})");
+  const std::string before = readConfig();
+  hookSaveConfiguration = [](SaveConfigurationFunc) {
+    return [](const Configuration&) -> Status { return Error::Plain("write /h/config.json: no space left on device"); };
+  };
+  const CommandCase cases[] = {
+      {"set", {"configure", "set", "--region", "r"}, "save configuration failed write /h/config.json: no space left on device",
+       "", 1},
+      {"delete", {"configure", "delete", "--profile", "b"}, "",
+       "Error: save configuration failed write /h/config.json: no space left on device\n", 1},
+      {"configure", {"configure"},
+       "Configuring profile 'a' ...\nAccess Key Id []: Access Key Secret []: Default Region [default_region|others] "
+       "default_region Default Protocol [https|http] https Default Language [zh|en] zh Saving profile[a] ...\n",
+       "ERROR: write /h/config.json: no space left on device\n", 1},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c, run(c.args));
+    EXPECT_EQ(readConfig(), before);
+  }
+}
+
+TEST_F(ConfigureTest, ProfileSelectionForAnApiCall) {
+  writeConfig(R"({"current":"a","profiles":[{"name":"a","region":"ra","language":"en"},{"name":"prod","region":"rp"}]})");
+  std::ofstream(home_ + "/other.json") << R"({"current":"o","profiles":[{"name":"o","region":"ro"}]})";
+  struct Select {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> args;
+    const char* profile;  // name|region|language|protocol|id, or the error
+  };
+  const std::string other = home_ + "/other.json";
+  const Select cases[] = {
+      {"current profile", {}, {}, "a|ra|en|https|"},
+      {"--profile", {}, {"--profile", "prod"}, "prod|rp|||"},
+      {"-p", {}, {"-p", "prod"}, "prod|rp|||"},
+      {"profile variables are not consulted", {{"ZEPHRACLOUD_PROFILE", "prod"}}, {"--profile", "default"},
+       "unknown profile default, run configure to check"},
+      {"overrides, an empty one included", {}, {"--region", "x", "--language", "--protocol", "http", "--access-key-id", "K"},
+       "a|x||http|K"},
+      {"--config-path names another file", {}, {"--config-path", other}, "o|ro|zh|https|"},
+      {"unknown profile", {}, {"--profile", "nope"}, "unknown profile nope, run configure to check"},
+      {"ignore the file", {{"ZEPHRACLOUD_IGNORE_PROFILE", "TRUE"}}, {"--profile", "nope", "--region", "r9"},
+       "default|r9|zh|https|"},
+      {"ignore needs upper case", {{"ZEPHRACLOUD_IGNORE_PROFILE", "true"}}, {}, "a|ra|en|https|"},
+      {"a file that cannot be read", {}, {"--config-path", home_ + "/.tarvo"},
+       "init config failed reading config from '$H/.tarvo' failed read $H/.tarvo: is a directory"},
+  };
+  for (const Select& c : cases) {
+    SCOPED_TRACE(c.name);
+    vars_ = c.env;
+    vars_["HOME"] = home_;
+    std::string got;
+    std::ostringstream out;
+    std::ostringstream err;
+    auto root = std::make_shared<cli::Command>();
+    root->EnableUnknownFlag = true;
+    AddFlags(root->Flags());
+    root->Run = [&got](cli::Context& ctx, const cli::Args&) -> Status {
+      auto p = LoadProfileWithContext(ctx);
+      got = p.ok() ? p->Name + "|" + p->RegionId + "|" + p->Language + "|" + p->Protocol + "|" + p->AccessKeyId
+                   : p.error().text;
+      return Success();
+    };
+    cli::Context ctx(out, err);
+    ctx.EnterCommand(root.get());
+    ASSERT_EQ(root->Execute(ctx, c.args), 0) << err.str();
+    std::string want = c.profile;
+    for (size_t at = want.find("$H"); at != std::string::npos; at = want.find("$H")) want.replace(at, 2, home_);
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST(ReadInput, Lines) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> answers;  // three calls, each with default "d"
+  };
+  const std::string longest(kMaxInputLine - 1, 'x');
+  const std::string tooLong(kMaxInputLine, 'x');
+  const Case cases[] = {
+      {"one answer a line", "a\nb\nc\n", {"a", "b", "c"}},
+      {"carriage return before the line feed dropped", "a\r\n b \r\nc\r\r\n", {"a", " b ", "c\r"}},
+      {"nothing trimmed, empty line gives the default", " \n\n\t\n", {" ", "d", "\t"}},
+      {"last line without line feed counts", "a\nb", {"a", "b", "d"}},
+      {"last line's carriage return dropped", "a\r", {"a", "d", "d"}},
+      {"end of input gives the default", "", {"d", "d", "d"}},
+      {"the longest line that fits", longest + "\nb\n", {longest, "b", "d"}},
+      {"a line one byte too long gives the default; the next line is read", tooLong + "\nb\n", {"d", "b", "d"}},
+      {"the same limit at the end of input", tooLong, {"d", "d", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.input);
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) got.push_back(ReadInput(in, "d"));
+    EXPECT_EQ(got, c.answers);
+  }
+}
+
+TEST(Masking, CountsBytes) {
+  struct Case {
+    std::string s;
+    const char* mosaic;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"ab", "**", "**"},
+      {"abc", "***", "***"},
+      {"abcd", "*bcd", "bcd"},
+      {"AKID1234567890", "***********890", "890"},
+      {"\xE4\xB8\xAD\xE6\x96\x87", "***\xE6\x96\x87", "\xE6\x96\x87"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s);
+    EXPECT_EQ(MosaicString(c.s, 3), c.mosaic);
+    EXPECT_EQ(GetLastChars(c.s, 3), c.last);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::config
