@@ -14,6 +14,7 @@
 #include "cli/Output.h"
 #include "cli/Version.h"
 #include "config/Configuration.h"
+#include "config/Configure.h"
 #include "config/Environment.h"
 #include "config/Flags.h"
 #include "cli/completionInstaller.h"
@@ -95,6 +96,7 @@ int run(int argc, char** argv) {
   cli::Context ctx(out, err);
   ctx.EnterCommand(root.get());
   ctx.SetCompletion(cli::ParseCompletionForShell(getEnv));
+  root->AddSubCommand(config::NewConfigureCommand(std::cin));
   root->AddSubCommand(cli::NewVersionCommand());
   root->AddSubCommand(cli::NewAutoCompleteCommand(getEnv));
 
