@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +22,17 @@ struct Completion {
 
 using CompletionPtr = std::shared_ptr<Completion>;
 
-// Reads COMP_LINE and COMP_POINT through getenv; null for a normal run.
-using EnvGetter = std::optional<std::string> (*)(const char* name);
-CompletionPtr ParseCompletionForShell(EnvGetter getenv);
+// Reads one environment variable; an unset one reads as "".
+using EnvGetter = std::function<std::string(const std::string& name)>;
+
+// The request the shell left in COMP_LINE and COMP_POINT; null for a normal
+// run. A line that cannot be split stops the process (status 2).
+CompletionPtr ParseCompletionForShell(const EnvGetter& getenv);
+// point is COMP_POINT's text; null when line is empty or point is not a
+// base-10 64-bit integer.
 CompletionPtr ParseCompletion(const std::string& line, const std::string& point);
+// The words of line up to byte point, quotes and backslashes kept. A point
+// past the end stops the process; a negative one counts as 0.
 std::vector<std::string> parseLineForCompletion(const std::string& line, int64_t point);
 
 }  // namespace tarvo::cli

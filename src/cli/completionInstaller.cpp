@@ -1,0 +1,410 @@
+#include "cli/completionInstaller.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "base/Strings.h"
+#include "cli/Context.h"
+#include "cli/Output.h"
+#include "i18n/Text.h"
+
+namespace tarvo::cli {
+
+std::function<BinaryPathGetter(BinaryPathGetter)> hookGetBinaryPath = [](BinaryPathGetter fn) { return fn; };
+
+namespace {
+
+const std::string kCompinitLine = "autoload -U +X compinit && compinit -i";
+const std::string kBashcompinitLine = "autoload -U +X bashcompinit && bashcompinit -i";
+const char* const kBashCandidates[] = {".bashrc", ".bash_profile", ".bash_login", ".profile"};
+
+std::string bashLine(const std::string& bin, const std::string& cmd) { return "complete -C " + bin + " " + cmd; }
+std::string zshLine(const std::string& bin, const std::string& cmd) {
+  return "complete -o nospace -F " + bin + " " + cmd;
+}
+
+tarvo::Error sysError(const char* op, const std::string& path, int errnum) {
+  return tarvo::Error::Plain(SystemErrorText(op, path, errnum));
+}
+
+installerFailure failure(const tarvo::Error& err) { return installerFailure{err.text, false}; }
+
+// The path is written unquoted into a shell start-up file, so anything the
+// shell could split or interpret there is refused.
+installerStatus checkPathIsPlain(const std::string& bin) {
+  for (unsigned char c : bin) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '.' || c == '_' || c == '+' || c == '-' || c == '@';
+    if (!plain) {
+      return installerFailure{
+          "unsafe path: only letters, digits and /._+-@ can be written into a shell start-up file", false};
+    }
+  }
+  return std::nullopt;
+}
+
+Status writeAll(int fd, const std::string& path, const std::string& data) {
+  size_t off = 0;
+  while (off < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return sysError("write", path, errno);
+    }
+    off += static_cast<size_t>(n);
+  }
+  return Success();
+}
+
+Result<std::string> readAll(int fd, const std::string& path) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return sysError("read", path, errno);
+    }
+    if (n == 0) return out;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+Result<std::string> readFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return sysError("open", path, errno);
+  Result<std::string> data = readAll(fd, path);
+  ::close(fd);
+  return data;
+}
+
+// Lines end at LF, with one CR right before it dropped; a last line without
+// LF counts as a line.
+std::vector<std::string> splitLines(const std::string& data) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < data.size()) {
+    const size_t nl = data.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.push_back(data.substr(start));
+      break;
+    }
+    size_t end = nl;
+    if (end > start && data[end - 1] == '\r') --end;
+    lines.push_back(data.substr(start, end - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+Status closeChecked(int fd, const std::string& path) {
+  if (::close(fd) != 0 && errno != EINTR) return sysError("close", path, errno);
+  return Success();
+}
+
+std::string tempDirectory(const EnvGetter& getenv) {
+  std::string dir = getenv("TMPDIR");
+  return dir.empty() ? std::string("/tmp") : dir;
+}
+
+installerStatus settled(const std::string& text) { return installerFailure{text, true}; }
+
+}  // namespace
+
+Result<std::string> getBinaryPath() {
+  std::string buf(4096, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return sysError("readlink", "/proc/self/exe", errno);
+    if (static_cast<size_t>(n) < buf.size()) {
+      buf.resize(static_cast<size_t>(n));
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  if (!buf.empty() && buf[0] == '/') return buf;
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return sysError("getwd", ".", errno);
+  cwd.resize(cwd.find('\0'));
+  return joinPath(cwd, buf);
+}
+
+tempFileMaker systemTempFile(std::string dir) {
+  return [dir = std::move(dir)]() -> Result<tempFile> {
+    std::random_device seed;
+    std::mt19937 gen(seed());
+    const std::string prefix = (!dir.empty() && dir.back() == '/' ? dir : dir + "/") + "complete-";
+    for (int attempt = 0;; ++attempt) {
+      const std::string path = prefix + std::to_string(static_cast<uint32_t>(gen()));
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) return tempFile{fd, path};
+      if (errno != EEXIST || attempt >= 10000) return sysError("open", path, errno);
+    }
+  };
+}
+
+std::string joinPath(const std::string& home, const std::string& name) {
+  std::string joined = home.empty() ? name : (name.empty() ? home : home + "/" + name);
+  if (joined.empty()) return joined;
+  const bool rooted = joined[0] == '/';
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= joined.size()) {
+    size_t slash = joined.find('/', start);
+    if (slash == std::string::npos) slash = joined.size();
+    const std::string part = joined.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+std::string getHomeDir(const EnvGetter& getenv) {
+  const std::string mock = getenv("MOCK_USER_HOME_DIR");
+  if (!mock.empty()) {
+    ::mkdir(mock.c_str(), 0777);
+    return mock;
+  }
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::string buf(16384, '\0');
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr) return "";
+  return found->pw_dir != nullptr ? std::string(found->pw_dir) : std::string();
+}
+
+std::string rcFile(Context& ctx, const std::string& home, const std::string& name) {
+  const std::string path = joinPath(home, name);
+  Print(ctx.Writer(), path + "\n");
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
+std::vector<InstallerPtr> completionInstallers(Context& ctx, const std::string& home, const tempFileMaker& makeTemp) {
+  std::vector<InstallerPtr> installers;
+  for (const char* name : kBashCandidates) {
+    const std::string rc = rcFile(ctx, home, name);
+    if (!rc.empty()) {
+      installers.push_back(std::make_unique<bashInstaller>(rc, makeTemp));
+      break;
+    }
+  }
+  const std::string zshrc = rcFile(ctx, home, ".zshrc");
+  if (!zshrc.empty()) installers.push_back(std::make_unique<zshInstaller>(zshrc, makeTemp));
+  return installers;
+}
+
+Result<bool> lineInFile(const std::string& name, const std::string& lookFor) {
+  Result<std::string> data = readFile(name);
+  if (!data.ok()) return data.error();
+  for (const std::string& line : splitLines(data.value())) {
+    if (line == lookFor) return true;
+  }
+  return false;
+}
+
+Status appendToFile(const std::string& name, const std::string& content) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return sysError("open", name, errno);
+  Status written = writeAll(fd, name, "\n" + content + "\n");
+  if (!written.ok()) {
+    ::close(fd);
+    return written;
+  }
+  return closeChecked(fd, name);
+}
+
+Status copyFile(const std::string& src, const std::string& dst) {
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return sysError("open", src, errno);
+  // A new copy is no more readable than its source: a private rc file must
+  // not leave a world-readable backup behind.
+  mode_t mode = 0666;
+  struct stat st {};
+  if (::fstat(in, &st) == 0) mode = st.st_mode & 0666;
+  const int out = ::open(dst.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return sysError("open", dst, err);
+  }
+  Result<std::string> data = readAll(in, src);
+  ::close(in);
+  if (!data.ok()) {
+    ::close(out);
+    return data.error();
+  }
+  Status written = writeAll(out, dst, data.value());
+  if (!written.ok()) {
+    ::close(out);
+    return written;
+  }
+  return closeChecked(out, dst);
+}
+
+Result<std::string> removeContentToTempFile(const std::string& name, const std::string& content,
+                                            const tempFileMaker& makeTemp) {
+  const int in = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return sysError("open", name, errno);
+  Result<tempFile> tmp = makeTemp();
+  if (!tmp.ok()) {
+    ::close(in);
+    return tmp.error();
+  }
+  const tempFile& t = tmp.value();
+  Result<std::string> data = readAll(in, name);
+  ::close(in);
+  if (!data.ok()) {
+    ::close(t.fd);
+    return data.error();
+  }
+  std::string kept;
+  for (const std::string& line : splitLines(data.value())) {
+    if (line != content) kept += line + "\n";
+  }
+  // The rc file is rebuilt from this copy, so an incomplete copy must stop
+  // the removal instead of truncating the rc file.
+  Status written = writeAll(t.fd, t.path, kept);
+  if (!written.ok()) {
+    ::close(t.fd);
+    return written.error();
+  }
+  Status closed = closeChecked(t.fd, t.path);
+  if (!closed.ok()) return closed.error();
+  return t.path;
+}
+
+Status removeFromFile(const std::string& name, const std::string& content, const tempFileMaker& makeTemp) {
+  const std::string backup = name + ".bck";
+  if (Status st = copyFile(name, backup); !st.ok()) return st;
+  Result<std::string> tmp = removeContentToTempFile(name, content, makeTemp);
+  if (!tmp.ok()) return tmp.error();
+  if (Status st = copyFile(tmp.value(), name); !st.ok()) return st;
+  if (::unlink(backup.c_str()) != 0) return sysError("remove", backup, errno);
+  return Success();
+}
+
+installerStatus bashInstaller::Install(const std::string& cmd, const std::string& bin) {
+  if (installerStatus unsafe = checkPathIsPlain(bin)) return unsafe;
+  const std::string line = bashLine(bin, cmd);
+  Result<bool> present = lineInFile(rc, line);
+  if (!present.ok()) return failure(present.error());
+  if (present.value()) return settled("already installed in " + rc);
+  if (Status st = appendToFile(rc, line); !st.ok()) return failure(st.error());
+  return std::nullopt;
+}
+
+installerStatus bashInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
+  const std::string line = bashLine(bin, cmd);
+  Result<bool> present = lineInFile(rc, line);
+  if (!present.ok()) return failure(present.error());
+  if (!present.value()) return settled("does not installed in " + rc);
+  if (Status st = removeFromFile(rc, line, makeTemp_); !st.ok()) return failure(st.error());
+  return std::nullopt;
+}
+
+installerStatus zshInstaller::Install(const std::string& cmd, const std::string& bin) {
+  if (installerStatus unsafe = checkPathIsPlain(bin)) return unsafe;
+  const std::string line = zshLine(bin, cmd);
+  Result<std::string> data = readFile(rc);
+  if (!data.ok()) return failure(data.error());
+  bool hasLine = false;
+  bool hasCompinit = false;
+  bool hasBashcompinit = false;
+  for (const std::string& l : splitLines(data.value())) {
+    hasLine = hasLine || l == line;
+    hasCompinit = hasCompinit || l == kCompinitLine;
+    hasBashcompinit = hasBashcompinit || l == kBashcompinitLine;
+  }
+  if (hasLine) return settled("already installed in " + rc);
+  // zsh knows `complete` only after bashcompinit, whose `complete` needs
+  // compinit: each missing loader comes before the line.
+  std::string content;
+  if (!hasCompinit) content += kCompinitLine + "\n";
+  if (!hasBashcompinit) content += kBashcompinitLine + "\n";
+  content += line;
+  if (Status st = appendToFile(rc, content); !st.ok()) return failure(st.error());
+  return std::nullopt;
+}
+
+installerStatus zshInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
+  const std::string line = zshLine(bin, cmd);
+  Result<bool> present = lineInFile(rc, line);
+  if (!present.ok()) return failure(present.error());
+  if (!present.value()) return settled("does not installed in " + rc);
+  if (Status st = removeFromFile(rc, line, makeTemp_); !st.ok()) return failure(st.error());
+  return std::nullopt;
+}
+
+bool installCompletion(Context& ctx, const std::string& cmd, const EnvGetter& getenv) {
+  Result<std::string> bin = getBinaryPath();
+  if (!bin.ok()) {
+    Error(ctx.Stderr(), "can't get binary path " + bin.error().text);
+    return true;
+  }
+  bool clean = true;
+  for (const InstallerPtr& installer :
+       completionInstallers(ctx, getHomeDir(getenv), systemTempFile(tempDirectory(getenv)))) {
+    if (installerStatus st = installer->Install(cmd, bin.value())) {
+      Error(ctx.Stderr(), "install completion failed for " + bin.value() + " " + st->text + "\n");
+      clean = clean && st->settled;
+    }
+  }
+  return clean;
+}
+
+bool uninstallCompletion(Context& ctx, const std::string& cmd, const EnvGetter& getenv) {
+  Result<std::string> bin = hookGetBinaryPath(getBinaryPath)();
+  if (!bin.ok()) {
+    Error(ctx.Stderr(), "can't get binary path " + bin.error().text);
+    return true;
+  }
+  bool clean = true;
+  for (const InstallerPtr& installer :
+       completionInstallers(ctx, getHomeDir(getenv), systemTempFile(tempDirectory(getenv)))) {
+    if (installerStatus st = installer->Uninstall(cmd, bin.value())) {
+      Error(ctx.Stderr(), "uninstall " + st->text + " failed\n");
+      clean = clean && st->settled;
+    }
+  }
+  return clean;
+}
+
+CommandPtr NewAutoCompleteCommand(EnvGetter getenv) {
+  auto cmd = std::make_shared<Command>();
+  cmd->Name = "auto-completion";
+  cmd->Short = i18n::T("enable auto completion", "启用自动完成");
+  cmd->Usage = "auto-completion [--uninstall]";
+  auto uninstallFlag = std::make_shared<Flag>();
+  uninstallFlag->Name = "uninstall";
+  uninstallFlag->Short = i18n::T("uninstall auto completion", "卸载自动完成");
+  cmd->Flags().Add(uninstallFlag);
+  cmd->Run = [getenv = std::move(getenv), uninstallFlag](Context& ctx, const Args&) -> Status {
+    const bool clean = uninstallFlag->IsAssigned() ? uninstallCompletion(ctx, "tarvo", getenv)
+                                                   : installCompletion(ctx, "tarvo", getenv);
+    if (!clean) return tarvo::Error::Reported();
+    return Success();
+  };
+  return cmd;
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,264 @@
+#include "cli/completionInstaller.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "cli/Context.h"
+#include "cli/Output.h"
+
+namespace tarvo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tarvo-installer-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(JoinPath, CleansLexically) {
+  struct Case {
+    const char* home;
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", ".bashrc", ".bashrc"},
+      {"/home/ann", ".bashrc", "/home/ann/.bashrc"},
+      {"/home/ann/", ".zshrc", "/home/ann/.zshrc"},
+      {"/home//ann/./x/..", ".profile", "/home/ann/.profile"},
+      {"/", ".bashrc", "/.bashrc"},
+      {"/..", ".bashrc", "/.bashrc"},
+      {"../h", ".bashrc", "../h/.bashrc"},
+      {"a/../..", ".bashrc", "../.bashrc"},
+      {"./h/", ".bashrc", "h/.bashrc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.home) + " + " + c.name);
+    EXPECT_EQ(joinPath(c.home, c.name), c.want);
+  }
+}
+
+TEST(LineInFile, MatchesWholeLinesWithLfOrCrLfEnds) {
+  struct Case {
+    const char* content;
+    bool want;
+  };
+  const std::string line = "complete -C /b/tarvo tarvo";
+  const Case cases[] = {
+      {"complete -C /b/tarvo tarvo\n", true},
+      {"x\r\ncomplete -C /b/tarvo tarvo\r\ny\r\n", true},
+      {"x\ncomplete -C /b/tarvo tarvo", true},
+      {"x\ncomplete -C /b/tarvo tarvo\r", false},
+      {"complete -C /b/tarvo tarvo \n", false},
+      {" complete -C /b/tarvo tarvo\n", false},
+      {"Complete -C /b/tarvo tarvo\n", false},
+      {"complete -C /b/tarvo tarvo\r\r\n", false},
+      {"", false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    writeFile(dir / "rc", c.content);
+    Result<bool> got = lineInFile(dir / "rc", line);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(got.value(), c.want);
+  }
+}
+
+TEST(LineInFile, UnreadableFileIsAnError) {
+  TempDir dir;
+  ::mkdir((dir / "rc").c_str(), 0755);
+  Result<bool> got = lineInFile(dir / "rc", "x");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text, "read " + (dir / "rc") + ": is a directory");
+  got = lineInFile(dir / "missing", "x");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text, "open " + (dir / "missing") + ": no such file or directory");
+}
+
+TEST(RemoveContentToTempFile, KeepsEveryOtherLineEndedByLf) {
+  struct Case {
+    const char* content;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a\r\n\r\nX\r\nb", "a\n\nb\n"},
+      {"X\nX\n", ""},
+      {"", ""},
+      {"a\n\nX\n\n", "a\n\n\n"},
+      {"X \nX\r\r\n", "X \nX\r\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    writeFile(dir / "rc", c.content);
+    Result<std::string> tmp = removeContentToTempFile(dir / "rc", "X", systemTempFile(dir.path));
+    ASSERT_TRUE(tmp.ok()) << tmp.error().text;
+    EXPECT_EQ(readFile(tmp.value()), c.want);
+    EXPECT_EQ(readFile(dir / "rc"), c.content);
+    fs::remove(tmp.value());
+  }
+}
+
+TEST(SystemTempFile, CreatesAPrivateNumberedFileOnce) {
+  TempDir dir;
+  Result<tempFile> a = systemTempFile(dir.path + "/")();
+  Result<tempFile> b = systemTempFile(dir.path)();
+  ASSERT_TRUE(a.ok() && b.ok());
+  ::close(a->fd);
+  ::close(b->fd);
+  const std::regex name("complete-[0-9]+");
+  EXPECT_TRUE(std::regex_match(fs::path(a->path).filename().string(), name)) << a->path;
+  EXPECT_EQ(fs::path(a->path).parent_path().string(), dir.path);
+  EXPECT_NE(a->path, b->path);
+  EXPECT_EQ(modeOf(a->path), 0600u);
+
+  Result<tempFile> missing = systemTempFile(dir / "nope")();
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(std::regex_match(missing.error().text,
+                               std::regex("open " + dir.path + "/nope/complete-[0-9]+: no such file or directory")))
+      << missing.error().text;
+}
+
+// A temporary file that cannot take the kept lines (a full disk) must stop the
+// removal before the rc file is rewritten; the backup keeps the rc's privacy.
+TEST(RemoveFromFile, FailedTemporaryCopyLeavesTheRcFileAlone) {
+  TempDir dir;
+  const std::string rc = dir / ".bashrc";
+  const std::string content = "alias ll='ls -l'\n\ncomplete -C /b/tarvo tarvo\n";
+  writeFile(rc, content);
+  ::chmod(rc.c_str(), 0600);
+  const tempFileMaker full = []() -> Result<tempFile> {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return tarvo::Error::Plain("no /dev/full");
+    return tempFile{fd, "/tmp/complete-42"};
+  };
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+
+  Status st = removeFromFile(rc, "complete -C /b/tarvo tarvo", full);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().text, "write /tmp/complete-42: no space left on device");
+  EXPECT_EQ(readFile(rc), content);
+  EXPECT_EQ(readFile(rc + ".bck"), content);
+  EXPECT_EQ(modeOf(rc + ".bck") & 0077, 0u);
+}
+
+TEST(RemoveFromFile, RewritesInPlaceAndDropsTheBackup) {
+  TempDir dir;
+  const std::string rc = dir / ".zshrc";
+  writeFile(rc, "a\r\n\r\ncomplete -o nospace -F /b/tarvo tarvo\r\n");
+  ::chmod(rc.c_str(), 0640);
+  Status st = removeFromFile(rc, "complete -o nospace -F /b/tarvo tarvo", systemTempFile(dir.path));
+  ASSERT_TRUE(st.ok()) << st.error().text;
+  EXPECT_EQ(readFile(rc), "a\n\n");
+  EXPECT_EQ(modeOf(rc), 0640u);
+  EXPECT_FALSE(fs::exists(rc + ".bck"));
+}
+
+struct Env {
+  std::map<std::string, std::string> vars;
+  EnvGetter getter() {
+    return [this](const std::string& name) { return vars.count(name) ? vars[name] : std::string(); };
+  }
+};
+
+
+TEST(Install, RefusesPathsTheShellWouldSplitOrInterpret) {
+  TempDir dir;
+  writeFile(dir / ".bashrc", "x\n");
+  writeFile(dir / ".zshrc", "y\n");
+  bashInstaller bash(dir / ".bashrc", systemTempFile(dir.path));
+  zshInstaller zsh(dir / ".zshrc", systemTempFile(dir.path));
+  for (const char* bin : {"/opt/my tools/tarvo", "/opt/a;rm -rf ~/tarvo", "/opt/$(x)/tarvo", "/opt/é/tarvo",
+                          "/opt/a\nb/tarvo", "/opt/'q'/tarvo"}) {
+    SCOPED_TRACE(bin);
+    for (completionInstaller* installer : {static_cast<completionInstaller*>(&bash), static_cast<completionInstaller*>(&zsh)}) {
+      installerStatus st = installer->Install("tarvo", bin);
+      ASSERT_TRUE(st.has_value());
+      EXPECT_FALSE(st->settled);
+      EXPECT_EQ(st->text, "unsafe path: only letters, digits and /._+-@ can be written into a shell start-up file");
+    }
+  }
+  EXPECT_EQ(readFile(dir / ".bashrc"), "x\n");
+  EXPECT_EQ(readFile(dir / ".zshrc"), "y\n");
+  EXPECT_FALSE(bash.Install("tarvo", "/opt/Tools_1.2/a+b-c@d/tarvo").has_value());
+}
+
+TEST(GetHomeDir, CreatesTheMockHome) {
+  TempDir dir;
+  Env env{{{"MOCK_USER_HOME_DIR", dir / "new"}}};
+  EXPECT_EQ(getHomeDir(env.getter()), dir / "new");
+  EXPECT_TRUE(fs::is_directory(dir / "new"));
+  Env deeper{{{"MOCK_USER_HOME_DIR", dir / "a/b"}}};
+  EXPECT_EQ(getHomeDir(deeper.getter()), dir / "a/b");
+  EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+TEST(UninstallCompletion, TakesTheExecutablePathFromTheHook) {
+  TempDir dir;
+  ::mkdir((dir / "home").c_str(), 0755);
+  ::mkdir((dir / "tmp").c_str(), 0755);
+  Env env{{{"MOCK_USER_HOME_DIR", dir / "home"}, {"TMPDIR", dir / "tmp"}}};
+  writeFile(dir / "home/.bashrc", "x\n\ncomplete -C /opt/q/tarvo tarvo\n");
+  DisableColor();
+
+  const auto saved = hookGetBinaryPath;
+  hookGetBinaryPath = [](BinaryPathGetter) -> BinaryPathGetter {
+    return [] { return Result<std::string>(std::string("/opt/q/tarvo")); };
+  };
+  std::ostringstream out, err;
+  Context ctx(out, err);
+  EXPECT_TRUE(uninstallCompletion(ctx, "tarvo", env.getter()));
+  EXPECT_EQ(readFile(dir / "home/.bashrc"), "x\n\n");
+  EXPECT_EQ(out.str(), (dir / "home/.bashrc") + "\n" + (dir / "home/.zshrc") + "\n");
+  EXPECT_EQ(err.str(), "");
+
+  hookGetBinaryPath = [](BinaryPathGetter) -> BinaryPathGetter {
+    return [] { return Result<std::string>(tarvo::Error::Plain("readlink /proc/self/exe: boom")); };
+  };
+  std::ostringstream out2, err2;
+  Context ctx2(out2, err2);
+  EXPECT_TRUE(uninstallCompletion(ctx2, "tarvo", env.getter()));
+  EXPECT_EQ(out2.str(), "");
+  EXPECT_EQ(err2.str(), "can't get binary path readlink /proc/self/exe: boom");
+  hookGetBinaryPath = saved;
+}
+
+}  // namespace
+}  // namespace tarvo::cli
