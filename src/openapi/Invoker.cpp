@@ -1,5 +1,8 @@
 #include "openapi/Invoker.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "base/Strings.h"
 #include "cli/Errors.h"
 #include "sdk/DryRun.h"
@@ -104,13 +107,69 @@ bool RpcInvoker::dryRun() const { return basic_.flags->Assigned("dryrun"); }
 
 namespace {
 
-// Writes the dry-run dump; a URL that does not parse cannot be shown.
-Status dump(std::ostream& out, const std::string& method, const std::string& url, const sdk::HeaderList& headers,
-            const std::string& body) {
-  auto parsed = sdk::ParseUrl(url);
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool isSchemeChar(char c) {
+  return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// s in double quotes with control bytes made visible, so that a message
+// naming it stays on one line.
+std::string quoted(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// protocol "://" domain, then "?" and the query when there is one. The
+// profile's protocol is the URL's scheme: an empty one leaves the URL without
+// a scheme, and one holding anything else than scheme characters would move
+// the request elsewhere ("http://other.example/#" names another host). Such a
+// URL cannot be built, so the call fails before anything is sent or printed.
+Result<std::string> callUrl(const std::string& protocol, const std::string& domain, const std::string& query) {
+  const std::string base = protocol + "://" + domain;
+  if (protocol.empty()) return Error::Plain("parse " + quoted(base) + ": missing protocol scheme");
+  if (!isAlpha(protocol[0]) || !std::all_of(protocol.begin(), protocol.end(), isSchemeChar)) {
+    return Error::Plain("parse " + quoted(base) + ": invalid protocol scheme " + quoted(protocol));
+  }
+  return query.empty() ? base : base + "?" + query;
+}
+
+sdk::HeaderList toHeaderList(const std::vector<http::Header>& headers) {
+  sdk::HeaderList list;
+  for (const auto& h : headers) list.emplace_back(h.name, h.value);
+  return list;
+}
+
+// Writes the dry-run dump of request. What a real call would refuse to send
+// (a header value with a line break, a URL that does not parse) is refused
+// here too, so the dump never shows a request that cannot exist.
+Status dump(std::ostream& out, const http::Request& request) {
+  if (Status valid = http::ValidateRequest(request); !valid.ok()) return valid;
+  auto parsed = sdk::ParseUrl(request.url);
   if (!parsed.ok()) return parsed.error();
-  const std::string text = sdk::DumpRequest(method, parsed.value(), headers, body);
+  const std::string text = sdk::DumpRequest(request.method, parsed.value(), toHeaderList(request.headers), request.body);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
   return Success();
 }
 
@@ -120,14 +179,14 @@ Result<Reply> RpcInvoker::doGet() {
   const sdk::ParamMap params = RequestParamMap();
   const std::string canonical = sdk::GetStringToSign(params);
   const std::string signature = sdk::Sign(canonical, basic_.profile->AccessKeySecret);
-  const std::string url =
-      basic_.profile->Protocol + "://" + basic_.product.Domain + "?" + canonical + "&Signature=" + signature;
+  auto url = callUrl(basic_.profile->Protocol, basic_.product.Domain, canonical + "&Signature=" + signature);
+  if (!url.ok()) return url.error();
   if (dryRun()) {
-    Status st = dump(*env_->out, "GET", url, {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, "");
+    Status st = dump(*env_->out, {"GET", url.value(), {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, ""});
     if (!st.ok()) return st.error();
     return Reply{};
   }
-  return send(http::Request{"GET", url, {{"Accept", "application/json"}, {kFlowSource, kSdkCli}}, ""});
+  return send(http::Request{"GET", url.value(), {{"Accept", "application/json"}, {kFlowSource, kSdkCli}}, ""});
 }
 
 Result<Reply> RpcInvoker::doPostForm() {
@@ -135,15 +194,15 @@ Result<Reply> RpcInvoker::doPostForm() {
   const std::string canonical = sdk::GetStringToSign(params);
   const std::string signature = sdk::Sign(canonical, basic_.profile->AccessKeySecret);
   params["Signature"] = signature;
-  const std::string url =
-      basic_.profile->Protocol + "://" + basic_.product.Domain + "?" + canonical + "&Signature=" + signature;
+  auto url = callUrl(basic_.profile->Protocol, basic_.product.Domain, canonical + "&Signature=" + signature);
+  if (!url.ok()) return url.error();
   if (dryRun()) {
-    Status st = dump(*env_->out, "POST", url, {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, "");
+    Status st = dump(*env_->out, {"POST", url.value(), {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, ""});
     if (!st.ok()) return st.error();
     return Reply{};
   }
   return send(http::Request{"POST",
-                            url,
+                            url.value(),
                             {{"Accept", "application/json"},
                              {"Content-Type", "application/x-www-form-urlencoded"},
                              {kFlowSource, kSdkCli}},
@@ -158,14 +217,13 @@ Result<Reply> RpcInvoker::doPostRaw() {
   if (!parsed.ok()) return Error::Plain("--body is not valid JSON: " + parsed.error().text);
   json::Value body = std::move(parsed.value());
   if (body.kind() != json::Value::Kind::kObject) return Error::Plain("--body is not a JSON object");
-  auto& members = body.Members();
-  std::erase_if(members, [](const json::Value::Member& m) { return m.first == "Version" || m.first == "Action"; });
-  members.emplace_back("Version", json::Value::String(api_.Version));
-  members.emplace_back("Action", json::Value::String(api_.Name));
+  body.Set("Version", json::Value::String(api_.Version));
+  body.Set("Action", json::Value::String(api_.Name));
   const std::string text = json::WriteCompactSorted(body);
 
-  const std::string url = basic_.profile->Protocol + "://" + basic_.product.Domain;
-  auto parsedUrl = sdk::ParseUrl(url);
+  auto url = callUrl(basic_.profile->Protocol, basic_.product.Domain, "");
+  if (!url.ok()) return url.error();
+  auto parsedUrl = sdk::ParseUrl(url.value());
   if (!parsedUrl.ok()) return parsedUrl.error();
   sdk::HeaderList headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   sdk::SigV4Params sp;
@@ -174,13 +232,13 @@ Result<Reply> RpcInvoker::doPostRaw() {
   sp.Region = basic_.profile->RegionId;
   sp.Service = basic_.product.Code;
   sdk::SignV4(sp, env_->now(), "POST", parsedUrl.value(), headers, text);
+  http::Request request{"POST", url.value(), {}, text};
+  for (const auto& [name, value] : headers) request.headers.push_back({name, value});
   if (dryRun()) {
-    Status st = dump(*env_->out, "POST", url, headers, text);
+    Status st = dump(*env_->out, request);
     if (!st.ok()) return st.error();
     return Reply{};
   }
-  http::Request request{"POST", url, {}, text};
-  for (const auto& [name, value] : headers) request.headers.push_back({name, value});
   request.headers.push_back({kFlowSource, kSdkCli});
   return send(std::move(request));
 }

@@ -1,0 +1,577 @@
+// API calls through the root command, as a user runs them: a small fixture
+// catalogue, a fixed clock and a recording transport, so that signatures,
+// dumps and log lines are exact strings. The expected signatures were
+// computed apart from this code.
+
+#include "openapi/Commando.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "catalogue/MapReader_test.h"
+#include "cli/Output.h"
+#include "http/FakeTransport.h"
+#include "i18n/Text.h"
+#include "openapi/Flags.h"
+
+namespace tarvo::openapi {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+const char* const kProducts = R"({"products": [
+  {"code": "widget", "name": {"en": "Widget", "zh": "Widget"}, "domain": "widget.api.example.test",
+   "api_style": "rpc",
+   "apis": ["DescribeWidgets", "CreateWidget", "PostWidget", "PutWidget", "NoMethod", "ListWidgets",
+            "UploadWidget", "DeleteWidget"]},
+  {"code": "Gizmo", "name": {"en": "Gizmo", "zh": "Gizmo"}, "domain": "", "api_style": "rpc",
+   "apis": ["ListGizmos"]}
+]})";
+
+std::string api(const std::string& name, const std::string& method, const std::string& contentType,
+                const std::string& parameters = "") {
+  return R"({"name": ")" + name + R"(", "version": "2024-01-01", "method": ")" + method +
+         R"(", "contentType": ")" + contentType + R"(", "protocol": "HTTP|HTTPS", "pathPattern": "/",
+            "parameters": [)" + parameters + "]}";
+}
+
+std::string param(const std::string& name, const std::string& type, int required) {
+  return R"({"name": ")" + name + R"(", "type": ")" + type + R"(", "required": )" + std::to_string(required) +
+         R"(, "position": "Query", "children": null})";
+}
+
+std::shared_ptr<const catalogue::Reader> fixtureCatalogue() {
+  const std::string form = "form/x-www-form-urlencode";
+  return catalogue::NewMapReader({
+      {"products.json", kProducts},
+      {"widget/DescribeWidgets.json",
+       api("DescribeWidgets", "GET|POST", form,
+           param("WidgetId", "string", 1) + "," + param("WidgetFilter", "Filter", 1) + "," +
+               param("Tags", "Array", 1) + "," + param("RegionId", "string", 1) + "," +
+               param("Marker", "string", 2))},
+      {"widget/CreateWidget.json", api("CreateWidget", "POST", form, param("Name", "string", 1))},
+      {"widget/PostWidget.json", api("PostWidget", "post", "Application/JSON", param("Name", "string", 1))},
+      {"widget/PutWidget.json", api("PutWidget", "PUT", form, param("WidgetId", "string", 1))},
+      {"widget/NoMethod.json", api("NoMethod", "", form)},
+      {"widget/ListWidgets.json", api("ListWidgets", "GET", "")},
+      {"widget/UploadWidget.json", api("UploadWidget", "POST|GET", form, param("Policy", "string", 1))},
+      // Tags is supplied by its Array twin further down; Labels needs its flag.
+      {"widget/DeleteWidget.json",
+       api("DeleteWidget", "GET", form,
+           param("Tags", "string", 1) + "," + param("Labels", "string", 1) + "," + param("Tags", "Array", 0))},
+      {"gizmo/ListGizmos.json", api("ListGizmos", "GET", form)},
+  });
+}
+
+// The one transport of a call, handed out by Environment::newTransport.
+class Forward : public http::HttpTransport {
+ public:
+  explicit Forward(http::HttpTransport& to) : to_(to) {}
+  Status Prepare(const http::Request& r) override { return to_.Prepare(r); }
+  Result<http::Response> Send(const http::Request& r) override { return to_.Send(r); }
+
+ private:
+  http::HttpTransport& to_;
+};
+
+// 2024-03-05T07:08:09Z
+std::chrono::system_clock::time_point fixedNow() {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(1709622489));
+}
+
+struct Outcome {
+  std::string out, err;
+  int status;
+};
+
+struct Harness {
+  http::FakeTransport fake;
+  CallProfile profile{"default", "qb-north-1", "KEYID", "secret", "en", "https"};
+  std::optional<Error> loadError;
+  std::vector<nanoseconds> waits;
+
+  Outcome run(const cli::Args& args) {
+    cli::DisableColor();
+    std::ostringstream out, err;
+    Environment env;
+    env.out = &out;  // the dump shares standard output with the reply
+    env.log = &err;
+    env.now = fixedNow;
+    env.newTransport = [this] { return std::make_unique<Forward>(fake); };
+    env.retry.now = [] { return http::LocalTime{2024, 3, 5, 15, 8, 9, 123456}; };
+    env.retry.sleep = [this](nanoseconds d) { waits.push_back(d); };
+    env.retry.random = [](std::int64_t bound) { return bound / 2; };
+    ProfileLoader loader = [this](cli::Context&) -> Result<CallProfile> {
+      if (loadError) return *loadError;
+      return profile;
+    };
+    Commando commando(out, profile, catalogue::LoadRepository(fixtureCatalogue()), loader, std::move(env));
+    auto root = std::make_shared<cli::Command>();
+    root->Name = "tarvo";
+    root->Short = i18n::T("tarvo", "tarvo");
+    root->Usage = "tarvo <product> <operation>";
+    root->EnableUnknownFlag = true;
+    root->Run = [&commando](cli::Context& c, const cli::Args& a) { return commando.Main(c, a); };
+    AddFlags(root->Flags());
+    cli::Context ctx(out, err);
+    ctx.EnterCommand(root.get());
+    const int status = root->Execute(ctx, args);
+    return Outcome{out.str(), err.str(), status};
+  }
+};
+
+std::vector<http::Header> headers(std::initializer_list<http::Header> list) { return list; }
+
+const char* const kOkReply = R"({"ok":true})";
+const char* const kOkPrinted = "{\n\t\"ok\": true\n}\n";
+
+TEST(ApiCall, WhatGoesOverTheWire) {
+  struct Case {
+    const char* name;
+    cli::Args args;
+    const char* method;
+    const char* url;
+    std::vector<http::Header> headers;
+    const char* body;
+  };
+  const auto getHeaders = headers({{"Accept", "application/json"}, {"Flow-Source", "sdk-cli"}});
+  const auto formHeaders = headers({{"Accept", "application/json"},
+                                    {"Content-Type", "application/x-www-form-urlencoded"},
+                                    {"Flow-Source", "sdk-cli"}});
+  const Case cases[] = {
+      {"signed GET; a flag without value is sent empty",
+       {"widget", "DescribeWidgets", "--WidgetId", "w-1", "--Marker"},
+       "GET",
+       "https://widget.api.example.test?Accesskey=KEYID&Action=DescribeWidgets&Marker=&Region=qb-north-1&"
+       "Service=widget&SignatureMethod=HMAC-SHA256&SignatureVersion=1.0&Timestamp=2024-03-05T07%3A08%3A09Z&"
+       "Version=2024-01-01&WidgetId=w-1&Signature=e02665ac202bb90916f4b32d987bd4792dfe4933a05f8e483bfba76f94b73dba",
+       getHeaders,
+       ""},
+      {"product code in any case; fixed parameters overridden by flags",
+       {"WIDGET", "DescribeWidgets", "--WidgetId", "w-1", "--Version", "2000-01-01", "--Region", "r2",
+        "--Timestamp", "2020-01-02T03:04:05Z"},
+       "GET",
+       "https://widget.api.example.test?Accesskey=KEYID&Action=DescribeWidgets&Region=r2&Service=widget&"
+       "SignatureMethod=HMAC-SHA256&SignatureVersion=1.0&Timestamp=2020-01-02T03%3A04%3A05Z&Version=2000-01-01&"
+       "WidgetId=w-1&Signature=771019a6f2e202b642faeab5114268052f6fe2e9f865cbc2761be384026abec6",
+       getHeaders,
+       ""},
+      {"form POST: the same parameters in the query and, with the signature, in the body",
+       {"widget", "CreateWidget", "--Name", "a b+c"},
+       "POST",
+       "https://widget.api.example.test?Accesskey=KEYID&Action=CreateWidget&Name=a%20b%2Bc&Region=qb-north-1&"
+       "Service=widget&SignatureMethod=HMAC-SHA256&SignatureVersion=1.0&Timestamp=2024-03-05T07%3A08%3A09Z&"
+       "Version=2024-01-01&Signature=55825aa11e7f57ae72a3d41184da76c70c8d0bea61825a66f89277b27a42f082",
+       formHeaders,
+       "Accesskey=KEYID&Action=CreateWidget&Name=a+b%2Bc&Region=qb-north-1&Service=widget&"
+       "Signature=55825aa11e7f57ae72a3d41184da76c70c8d0bea61825a66f89277b27a42f082&SignatureMethod=HMAC-SHA256&"
+       "SignatureVersion=1.0&Timestamp=2024-03-05T07%3A08%3A09Z&Version=2024-01-01"},
+      {"JSON POST: only the rewritten body is sent, whatever other flags say",
+       {"widget", "PostWidget", "--Name", "n-1", "--body",
+        R"({"b":[2,{"z":1,"y":"<&>"}],"Action":"Other","a":12345678901234567891,"f":1.50})"},
+       "POST",
+       "https://widget.api.example.test",
+       headers({{"Content-Type", "application/json"},
+                {"Accept", "application/json"},
+                {"X-Amz-Date", "20240305T070809Z"},
+                {"Authorization",
+                 "AWS4-HMAC-SHA256 Credential=KEYID/20240305/qb-north-1/widget/aws4_request, "
+                 "SignedHeaders=accept;content-type;host;x-amz-date, "
+                 "Signature=c70c201a5573ac867f12a88f1cd4d05ed30e19c9e1c95bd0f35d950f44414f68"},
+                {"Flow-Source", "sdk-cli"}}),
+       R"({"Action":"PostWidget","Version":"2024-01-01","a":12345678901234567891,"b":[2,{"y":"\u003c\u0026\u003e","z":1}],"f":1.5})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.fake.Reply(200, kOkReply);
+    Outcome r = h.run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kOkPrinted);
+    ASSERT_EQ(h.fake.requests().size(), 1u);
+    const http::Request& sent = h.fake.requests()[0];
+    EXPECT_EQ(sent.method, c.method);
+    EXPECT_EQ(sent.url, c.url);
+    EXPECT_EQ(sent.headers, c.headers);
+    EXPECT_EQ(sent.body, c.body);
+  }
+}
+
+TEST(ApiCall, DryRunPrintsTheRequestAndSendsNothing) {
+  struct Case {
+    const char* name;
+    cli::Args args;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"signed GET",
+       {"widget", "DescribeWidgets", "--WidgetId", "w-1", "--dryrun"},
+       "Skip invoke in dry-run mode, request is:\n"
+       "------------------------------------\n"
+       "GET /?Accesskey=KEYID&Action=DescribeWidgets&Region=qb-north-1&Service=widget&SignatureMethod=HMAC-SHA256&"
+       "SignatureVersion=1.0&Timestamp=2024-03-05T07%3A08%3A09Z&Version=2024-01-01&WidgetId=w-1&"
+       "Signature=c955983b8f134fb7b9b41e2a59427536061eefdcf6e31894d5657d3b7a541158 HTTP/1.1\r\n"
+       "Host: widget.api.example.test\r\n"
+       "Content-Type: application/json\r\n"
+       "Flow-Source: sdk-cli\r\n"
+       "\r\n"
+       "\n"
+       "\n"},
+      {"form POST: no body in the dump",
+       {"--dryrun", "widget", "CreateWidget", "--Name", "a b+c"},
+       "Skip invoke in dry-run mode, request is:\n"
+       "------------------------------------\n"
+       "POST /?Accesskey=KEYID&Action=CreateWidget&Name=a%20b%2Bc&Region=qb-north-1&Service=widget&"
+       "SignatureMethod=HMAC-SHA256&SignatureVersion=1.0&Timestamp=2024-03-05T07%3A08%3A09Z&Version=2024-01-01&"
+       "Signature=55825aa11e7f57ae72a3d41184da76c70c8d0bea61825a66f89277b27a42f082 HTTP/1.1\r\n"
+       "Host: widget.api.example.test\r\n"
+       "Content-Type: application/json\r\n"
+       "Flow-Source: sdk-cli\r\n"
+       "\r\n"
+       "\n"
+       "\n"},
+      {"JSON POST: the signed headers, no Flow-Source, the body",
+       {"widget", "PostWidget", "--dryrun", "--body",
+        R"({"b":[2,{"z":1,"y":"<&>"}],"Action":"Other","a":12345678901234567891,"f":1.50})"},
+       "Skip invoke in dry-run mode, request is:\n"
+       "------------------------------------\n"
+       "POST / HTTP/1.1\r\n"
+       "Host: widget.api.example.test\r\n"
+       "Accept: application/json\r\n"
+       "Authorization: AWS4-HMAC-SHA256 Credential=KEYID/20240305/qb-north-1/widget/aws4_request, "
+       "SignedHeaders=accept;content-type;host;x-amz-date, "
+       "Signature=c70c201a5573ac867f12a88f1cd4d05ed30e19c9e1c95bd0f35d950f44414f68\r\n"
+       "Content-Type: application/json\r\n"
+       "X-Amz-Date: 20240305T070809Z\r\n"
+       "\r\n"
+       R"({"Action":"PostWidget","Version":"2024-01-01","a":12345678901234567891,"b":[2,{"y":"\u003c\u0026\u003e","z":1}],"f":1.5})"
+       "\n"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    Outcome r = h.run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_TRUE(h.fake.requests().empty());
+  }
+}
+
+TEST(ApiCall, ReplyPrinting) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* body;
+    const char* out;
+    const char* err;
+    int exit;
+  };
+  const Case cases[] = {
+      {"an error object is printed like a success", 400, R"({"Code":"Bad","Message":"no"})",
+       "{\n\t\"Code\": \"Bad\",\n\t\"Message\": \"no\"\n}\n", "", 0},
+      {"keys sorted at every level, one tab per level, no HTML escaping", 200,
+       R"({"b":1,"a":{"y":[1,2],"x":"<"}})",
+       "{\n\t\"a\": {\n\t\t\"x\": \"<\",\n\t\t\"y\": [\n\t\t\t1,\n\t\t\t2\n\t\t]\n\t},\n\t\"b\": 1\n}\n", "", 0},
+      {"numbers as doubles print them", 200,
+       R"({"a":1e21,"b":0.000001,"c":0.0000001,"d":1.0,"e":1E2,"f":-0,"g":1.5e300})",
+       "{\n\t\"a\": 1e+21,\n\t\"b\": 0.000001,\n\t\"c\": 1e-7,\n\t\"d\": 1,\n\t\"e\": 100,\n\t\"f\": -0,\n"
+       "\t\"g\": 1.5e+300\n}\n",
+       "", 0},
+      {"an integer a double cannot hold keeps its digits", 200, R"({"id":12345678901234567891,"n":9007199254740993})",
+       "{\n\t\"id\": 12345678901234567891,\n\t\"n\": 9007199254740993\n}\n", "", 0},
+      {"a repeated key prints once, with its later value", 200, R"({"a":1,"a":2})", "{\n\t\"a\": 2\n}\n", "", 0},
+      {"string escapes", 200, "{\"s\":\"q\\\"\\\\\\n\\t\\u0001\\u2028&>\"}",
+       "{\n\t\"s\": \"q\\\"\\\\\\n\\t\\u0001\\u2028&>\"\n}\n", "", 0},
+      {"empty containers", 200, R"({"a":{},"b":[]})", "{\n\t\"a\": {},\n\t\"b\": []\n}\n", "", 0},
+      {"HTML with 200: one empty line", 200, "<html>hi</html>", "\n", "", 0},
+      {"array with 200: one empty line", 200, "[1,2]", "\n", "", 0},
+      {"empty body with 200", 200, "", "\n", "", 0},
+      {"text after the object: not an object", 200, R"({"a":1} x)", "\n", "", 0},
+      {"HTML with 502 is an error", 502, "<html>bad gateway</html>", "",
+       "ERROR: HTTP status 502: the reply is not a JSON object\n", 1},
+      {"empty body with 500 is an error", 500, "", "", "ERROR: HTTP status 500: the reply is not a JSON object\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.fake.Reply(c.status, c.body);
+    Outcome r = h.run({"widget", "ListWidgets"});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.exit);
+  }
+}
+
+TEST(ApiCall, FailedAttemptsAreLoggedAndRetried) {
+  const std::string line = "2024/03/05 15:08:09.123456 ERROR http-client connection refused, Attempt ";
+  {
+    SCOPED_TRACE("three failures: the last error is the call's");
+    Harness h;
+    h.fake.Fail("connection refused").Fail("connection refused").Fail("connection refused");
+    Outcome r = h.run({"widget", "CreateWidget", "--Name", "n"});
+    EXPECT_EQ(r.err, line + "1\n" + line + "2\n" + line + "3\nERROR: connection refused\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(h.waits, (std::vector<nanoseconds>{milliseconds(100), milliseconds(150)}));
+    ASSERT_EQ(h.fake.requests().size(), 3u);
+    // The same request each time: nothing is signed again.
+    EXPECT_EQ(h.fake.requests()[2].url, h.fake.requests()[0].url);
+    EXPECT_EQ(h.fake.requests()[2].body, h.fake.requests()[0].body);
+  }
+  {
+    SCOPED_TRACE("a reply on the third attempt");
+    Harness h;
+    h.fake.Fail("connection refused").Fail("connection refused").Reply(200, kOkReply);
+    Outcome r = h.run({"widget", "ListWidgets"});
+    EXPECT_EQ(r.err, line + "1\n" + line + "2\n");
+    EXPECT_EQ(r.out, kOkPrinted);
+    EXPECT_EQ(r.status, 0);
+  }
+  {
+    SCOPED_TRACE("a connection that breaks after the headers: reported, not retried");
+    Harness h;
+    h.fake.Reply(http::Response{200, {}, "{\"a\":", Error::Plain("GET https://x/: connection reset")});
+    Outcome r = h.run({"widget", "ListWidgets"});
+    EXPECT_EQ(r.err, "ERROR: GET https://x/: connection reset\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(h.fake.requests().size(), 1u);
+  }
+}
+
+// A request that cannot be built fails once, before anything is sent or
+// printed, in a dry run as in a real call.
+TEST(ApiCall, RequestsThatCannotBeBuilt) {
+  struct Case {
+    const char* name;
+    const char* protocol;
+    const char* accessKeyId;
+    cli::Args args;
+    const char* err;
+  };
+  const cli::Args get = {"widget", "ListWidgets"};
+  const cli::Args postJson = {"widget", "PostWidget", "--body", "{}"};
+  const Case cases[] = {
+      {"empty protocol", "", "KEYID", get,
+       "ERROR: parse \"://widget.api.example.test\": missing protocol scheme\n"},
+      {"empty protocol, JSON POST", "", "KEYID", postJson,
+       "ERROR: parse \"://widget.api.example.test\": missing protocol scheme\n"},
+      {"protocol with a colon", "http:", "KEYID", get,
+       "ERROR: parse \"http:://widget.api.example.test\": invalid protocol scheme \"http:\"\n"},
+      {"protocol naming another host", "http://other.example/#", "KEYID", postJson,
+       "ERROR: parse \"http://other.example/#://widget.api.example.test\": invalid protocol scheme "
+       "\"http://other.example/#\"\n"},
+      {"protocol with a blank and a line break", "ht tp\n", "KEYID", get,
+       "ERROR: parse \"ht tp\\n://widget.api.example.test\": invalid protocol scheme \"ht tp\\n\"\n"},
+      {"access key id with a line break, sent in a header", "https", "KEY\r\nX-Evil: 1", postJson,
+       "ERROR: POST https://widget.api.example.test/: the value of header \"Authorization\" holds a line break "
+       "or a NUL byte\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
+      Harness h;
+      h.profile.Protocol = c.protocol;
+      h.profile.AccessKeyId = c.accessKeyId;
+      cli::Args args = c.args;
+      if (dry) args.push_back("--dryrun");
+      Outcome r = h.run(args);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(h.fake.requests().empty());
+    }
+  }
+}
+
+TEST(ApiCall, AccessKeyIdWithLineBreakTravelsEscapedInAQuery) {
+  Harness h;
+  h.profile.AccessKeyId = "KEY\nID";
+  h.fake.Reply(200, kOkReply);
+  Outcome r = h.run({"widget", "ListWidgets"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(h.fake.requests().size(), 1u);
+  EXPECT_NE(h.fake.requests()[0].url.find("?Accesskey=KEY%0AID&"), std::string::npos);
+}
+
+TEST(ApiCall, JsonBodyErrors) {
+  struct Case {
+    cli::Args extra;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{}, "ERROR: --body is empty\n"},
+      {{"--body"}, "ERROR: --body is empty\n"},
+      {{"--body", ""}, "ERROR: --body is empty\n"},
+      {{"--body", "{"}, "ERROR: --body is not valid JSON: unexpected end of JSON input\n"},
+      {{"--body", "{} {}"}, "ERROR: --body is not valid JSON: invalid character '{' after top-level value\n"},
+      {{"--body", "[1]"}, "ERROR: --body is not a JSON object\n"},
+      {{"--body", "null"}, "ERROR: --body is not a JSON object\n"},
+      {{"--body", "\"x\""}, "ERROR: --body is not a JSON object\n"},
+      {{"--body", "[1]", "--dryrun"}, "ERROR: --body is not a JSON object\n"},
+  };
+  for (const Case& c : cases) {
+    cli::Args args = {"widget", "PostWidget"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Harness h;
+    Outcome r = h.run(args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(h.fake.requests().empty());
+  }
+}
+
+TEST(ApiCall, Preparation) {
+  const std::string tip = "\nuse `tarvo widget DescribeWidgets --help` to get more information\n";
+  const std::string missingWidgetId = "ERROR: required parameters not assigned: \n  --WidgetId\n";
+  struct Case {
+    const char* name;
+    cli::Args args;
+    std::string err;  // "" when the call goes out
+    int status;
+  };
+  const Case cases[] = {
+      {"required parameter missing; Filter, Array, RegionId and Action count as given",
+       {"widget", "DescribeWidgets"}, missingWidgetId + tip, 3},
+      {"a required parameter in another case is missing", {"widget", "DescribeWidgets", "--widgetid", "w"},
+       missingWidgetId + tip, 3},
+      {"given without a value counts as given", {"widget", "DescribeWidgets", "--WidgetId"}, "", 0},
+      {"-FILE answers for the name without it", {"widget", "UploadWidget", "--Policy-FILE", "p.json"}, "", 0},
+      {"a top-level Array of the same name answers for a required string", {"widget", "DeleteWidget"},
+       "ERROR: required parameters not assigned: \n  --Labels\n"
+       "\nuse `tarvo widget DeleteWidget --help` to get more information\n",
+       3},
+      {"JSON body: no required check", {"widget", "PostWidget", "--body", "{}"}, "", 0},
+      {"PUT after its required parameters", {"widget", "PutWidget", "--WidgetId", "w"},
+       "ERROR: unsupported method\n", 1},
+      {"PUT without them: the required check comes first", {"widget", "PutWidget"},
+       missingWidgetId + "\nuse `tarvo widget PutWidget --help` to get more information\n", 3},
+      {"empty method", {"widget", "NoMethod"}, "ERROR: unsupported method\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    if (c.status == 0) h.fake.Reply(200, kOkReply);
+    Outcome r = h.run(c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.status == 0 ? kOkPrinted : "");
+    EXPECT_EQ(h.fake.requests().size(), c.status == 0 ? 1u : 0u);
+  }
+}
+
+TEST(ApiCall, FileAliasSendsTheFullName) {
+  Harness h;
+  h.fake.Reply(200, kOkReply);
+  h.run({"widget", "UploadWidget", "--Policy-FILE", "p.json"});
+  ASSERT_EQ(h.fake.requests().size(), 1u);
+  const std::string& url = h.fake.requests()[0].url;
+  EXPECT_NE(url.find("&Policy-FILE=p.json&"), std::string::npos) << url;
+  EXPECT_EQ(url.find("&Policy="), std::string::npos) << url;
+}
+
+TEST(Dispatcher, Errors) {
+  struct Case {
+    const char* name;
+    const char* region;
+    cli::Args args;
+    const char* out;
+    const char* err;
+    int status;
+  };
+  const Case cases[] = {
+      {"unknown product, with the nearest codes", "qb-north-1", {"WIDGTE", "DescribeWidgets"},
+       "\nDid you mean:\n  widget\n", "ERROR: 'widgte' is not a valid command or product. See `tarvo --help`.\n", 2},
+      {"API names match exactly", "qb-north-1", {"widget", "describewidgets"}, "",
+       "ERROR: 'describewidgets' is not a valid api. See `tarvo --help widget`.\n", 2},
+      {"unknown API, with the nearest names", "qb-north-1", {"widget", "ListWidget"},
+       "\nDid you mean:\n  ListWidgets\n", "ERROR: 'ListWidget' is not a valid api. See `tarvo --help widget`.\n", 2},
+      {"missing region, before the API is looked up", "", {"widget", "NoSuchApi"}, "",
+       "ERROR: missing region for product widget\n\n"
+       "Use flag --region <regionId> to assign region, please use `tarvo help widget` get more information.\n",
+       3},
+      {"missing domain: the code as stored, then lower-cased in the tip", "qb-north-1", {"gizmo", "ListGizmos"}, "",
+       "ERROR: missing domain for product Gizmo\n\n"
+       "Use flag --endpoint gux.api.quenbry.example to assign endpoint, please use `tarvo help gizmo` get more "
+       "information.\n",
+       3},
+      {"region is checked before domain", "", {"gizmo", "ListGizmos"}, "",
+       "ERROR: missing region for product Gizmo\n\n"
+       "Use flag --region <regionId> to assign region, please use `tarvo help gizmo` get more information.\n",
+       3},
+      {"too many arguments", "qb-north-1", {"widget", "ListWidgets", "extra"}, "",
+       "ERROR: too many arguments\n\nUse `tarvo --help` to show usage\n", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.profile.RegionId = c.region;
+    Outcome r = h.run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+TEST(Dispatcher, ProfileThatCannotBeLoaded) {
+  Harness h;
+  h.loadError = Error::Plain("region 'x' is not valid");
+  Outcome r = h.run({"widget", "ListWidgets"});
+  EXPECT_EQ(r.err, "ERROR: region 'x' is not valid\n\nConfiguration failed, use `tarvo configure` to configure it\n");
+  EXPECT_EQ(r.status, 3);
+}
+
+// An error whose text speaks of unmarshalling does not fail the command.
+TEST(Dispatcher, UnmarshalErrorsDoNotFailTheCommand) {
+  struct Case {
+    const char* error;
+    const char* out;
+    const char* err;
+    int status;
+  };
+  const Case cases[] = {
+      {"json: cannot Unmarshal number into Go value", "\n", "", 0},
+      {"connection refused", "", "ERROR: connection refused\n", 1},
+  };
+  const CallHook saved = hookdo();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    hookdo() = [&c](CallOperation) -> CallOperation {
+      return [&c]() -> Result<Reply> { return Error::Plain(c.error); };
+    };
+    Harness h;
+    Outcome r = h.run({"widget", "ListWidgets"});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+  hookdo() = saved;
+}
+
+TEST(SortJSON, ReindentsOrReturnsTheTextUnchanged) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {R"({"b":1,"a":[true,null]} trailing)", "{\n\t\"a\": [\n\t\ttrue,\n\t\tnull\n\t],\n\t\"b\": 1\n}"},
+      {"", ""},
+      {"{\"a\":", "{\"a\":"},
+      {"[]", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(sortJSON(c.in), c.out);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::openapi
