@@ -2,6 +2,11 @@ include(GoogleTest OPTIONAL)
 # Warnings for our own targets only; third-party headers stay quiet.
 add_library(tarvo_warnings INTERFACE)
 target_compile_options(tarvo_warnings INTERFACE -Wall -Wextra -Wshadow)
+# g++ 12 reports impossible overlaps inside std::string copies at -O2 (a known
+# false positive of -Wrestrict); it would fail warning-free code under -Werror.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tarvo_warnings INTERFACE -Wno-restrict)
+endif()
 if(TARVO_WERROR)
   target_compile_options(tarvo_warnings INTERFACE -Werror)
 endif()
