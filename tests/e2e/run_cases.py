@@ -15,6 +15,8 @@ Each case file holds a list of cases. A case:
   files_after path -> exact content, or null for "must not exist"
   modes_after path -> octal mode string the file must have
 Any string may instead be {"hex": "..."} for bytes that are not UTF-8.
+"{BINARY}" anywhere in a case (files and expectations included) stands for
+the real path of the binary the case runs, as the running program sees it.
 
 Each case runs with a clean environment: PATH, HOME, TMPDIR, TZ=UTC and
 LANG=C.UTF-8 plus what it sets, so no case can see or change the real home.
@@ -55,7 +57,18 @@ def show(b):
     return repr(b) if b is not None else "None"
 
 
+def with_binary(value, binary):
+    if isinstance(value, str):
+        return value.replace("{BINARY}", binary)
+    if isinstance(value, list):
+        return [with_binary(v, binary) for v in value]
+    if isinstance(value, dict):
+        return {with_binary(k, binary): with_binary(v, binary) for k, v in value.items()}
+    return value
+
+
 def run_case(binary, case, workdir):
+    case = with_binary(case, os.path.realpath(binary))
     name = case["name"]
     root = tempfile.mkdtemp(prefix="case-", dir=workdir)
     home = os.path.join(root, "home")
