@@ -1,5 +1,8 @@
 #!/bin/sh
-# Sets up a fresh machine, builds tarvo and shows it working.
+# Sets up a fresh machine, builds tarvo and shows it working: a real signed
+# call to the local provider sandbox (tests/sandbox), made with a test profile
+# in a temporary home, so the user's own configuration is never read or
+# written. The sandbox stops when the call returns.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -9,3 +12,4 @@ cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
 
 ./build/tarvo version
 ./build/tarvo --help
+tests/sandbox/with_sandbox.py --temp-home -- ./build/tarvo gux DescribeRegions
