@@ -211,6 +211,35 @@ TEST_F(ConfigureTest, ProfileSelectionForAnApiCall) {
   }
 }
 
+TEST(GetHomePath, Precedence) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* userHome;
+    const char* home;
+  };
+  const Case cases[] = {
+      {"drive and path joined", {{"HOMEDRIVE", "C:"}, {"HOMEPATH", "\\Users\\ann"}, {"USERPROFILE", "/u"}, {"HOME", "/h"}},
+       "/pw", "C:\\Users\\ann"},
+      {"USERPROFILE next", {{"USERPROFILE", "/u"}, {"HOME", "/h"}}, "/pw", "/u"},
+      {"then HOME", {{"HOME", "/h"}}, "/pw", "/h"},
+      {"then the user database", {{"HOME", ""}}, "/pw", "/pw"},
+      {"nothing at all", {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::map<std::string, std::string> env = c.env;
+    const std::string userHome = c.userHome;
+    SetEnvironment(Environment{[&env](const std::string& name) {
+                                 auto it = env.find(name);
+                                 return it == env.end() ? std::string() : it->second;
+                               },
+                               [&userHome] { return userHome; }});
+    EXPECT_EQ(hookGetHomePath(GetHomePath)(), c.home);
+  }
+  SetEnvironment(Environment{});
+}
+
 TEST(ReadInput, Lines) {
   struct Case {
     const char* name;

@@ -75,7 +75,8 @@ int run(int argc, char** argv) {
     cli::Error(err, "ERROR: load current configuration failed " + *current.error);
     return 1;
   }
-  i18n::SetLanguage(current.unknownProfile ? "en" : current.profile.Language);
+  if (current.unknownProfile) current.profile.Language = "en";
+  i18n::SetLanguage(current.profile.Language);
   openapi::CallProfile profile = toCallProfile(current.profile);
   auto reader = std::make_shared<resource::Reader>();
   openapi::Commando commando(out, profile, catalogue::LoadRepository(reader), loadCallProfile, realEnvironment());
