@@ -12,6 +12,8 @@ Each case file holds a list of cases. A case:
   modes       path -> octal mode string, applied after files are created
   stdout, stderr, status     exact expectations (omit one to skip it)
   stdout_re, stderr_re       full-match regular expressions instead
+  binary      "tarvo" (default) or "fixture": the build of tarvo whose catalogue
+              is the small test catalogue tests/fixtures/api-meta
   files_after path -> exact content, or null for "must not exist"
   modes_after path -> octal mode string the file must have
 Any string may instead be {"hex": "..."} for bytes that are not UTF-8.
@@ -67,7 +69,8 @@ def with_binary(value, binary):
     return value
 
 
-def run_case(binary, case, workdir):
+def run_case(binaries, case, workdir):
+    binary = binaries[case.get("binary", "tarvo")]
     case = with_binary(case, os.path.realpath(binary))
     name = case["name"]
     root = tempfile.mkdtemp(prefix="case-", dir=workdir)
@@ -153,15 +156,20 @@ def run_case(binary, case, workdir):
 
 
 def main():
-    if len(sys.argv) < 3:
-        print("usage: run_cases.py <tarvo> <cases.json>...", file=sys.stderr)
+    argv = sys.argv[1:]
+    binaries = {}
+    if len(argv) >= 2 and argv[0] == "--fixture-binary":
+        binaries["fixture"] = os.path.abspath(argv[1])
+        argv = argv[2:]
+    if len(argv) < 2:
+        print("usage: run_cases.py [--fixture-binary <tarvo-fixture>] <tarvo> <cases.json>...", file=sys.stderr)
         return 2
-    binary = os.path.abspath(sys.argv[1])
+    binaries["tarvo"] = os.path.abspath(argv[0])
     workdir = tempfile.mkdtemp(prefix="tarvo-e2e-")
     failed = 0
     total = 0
     try:
-        for path in sys.argv[2:]:
+        for path in argv[1:]:
             with open(path, encoding="utf-8") as f:
                 cases = json.load(f)
             names = set()
@@ -172,7 +180,11 @@ def main():
                     failed += 1
                     continue
                 names.add(case["name"])
-                name, failures = run_case(binary, case, workdir)
+                if case.get("binary", "tarvo") not in binaries:
+                    print("%s: %s: no binary %r given" % (path, case["name"], case.get("binary")))
+                    failed += 1
+                    continue
+                name, failures = run_case(binaries, case, workdir)
                 if failures:
                     failed += 1
                     print("FAIL %s: %s" % (os.path.basename(path), name))
