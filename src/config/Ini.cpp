@@ -46,10 +46,11 @@ size_t spaceAtFront(std::string_view s) {
   return cp.size() == 1 && cp[0] != 0xFFFD && isSpace(cp[0]) ? n : 0;
 }
 
+// Walks back over continuation bytes to the start of the last character.
 size_t spaceAtBack(std::string_view s) {
   for (size_t n = 1; n <= 4 && n <= s.size(); ++n) {
     std::string_view tail = s.substr(s.size() - n);
-    if (n > 1 && (static_cast<unsigned char>(tail[0]) & 0xC0) == 0x80) continue;
+    if ((static_cast<unsigned char>(tail[0]) & 0xC0) == 0x80) continue;
     return spaceAtFront(tail) == n ? n : 0;
   }
   return 0;

@@ -54,6 +54,9 @@ TEST(IniFile, Values) {
        "%(zz)s %(a)s"},
       {"references are expanded in passes", "[s]\na = %(b)s\nb = %(c)s\nc = end\nk = %(a)s\n", "s", "k", "end"},
       {"a reference needs a name", "[s]\nk = %()s\n", "s", "k", "%()s"},
+      {"non-ASCII blanks trimmed at both ends", "k =\u00a0v w\u3000\u2003\n", "DEFAULT", "k", "v w"},
+      {"non-ASCII blanks around a key", "\u3000k\u00a0= v\n", "DEFAULT", "k", "v"},
+      {"a cut character at the end is no blank", "k = v\xC2\n", "DEFAULT", "k", "v\xC2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
