@@ -358,8 +358,9 @@ installerStatus zshInstaller::Uninstall(const std::string& cmd, const std::strin
 bool installCompletion(Context& ctx, const std::string& cmd, const EnvGetter& getenv) {
   Result<std::string> bin = getBinaryPath();
   if (!bin.ok()) {
+    // Nothing was installed or removed: a failure, not the state asked for.
     Error(ctx.Stderr(), "can't get binary path " + bin.error().text);
-    return true;
+    return false;
   }
   bool clean = true;
   for (const InstallerPtr& installer :
@@ -375,8 +376,9 @@ bool installCompletion(Context& ctx, const std::string& cmd, const EnvGetter& ge
 bool uninstallCompletion(Context& ctx, const std::string& cmd, const EnvGetter& getenv) {
   Result<std::string> bin = hookGetBinaryPath(getBinaryPath)();
   if (!bin.ok()) {
+    // Nothing was installed or removed: a failure, not the state asked for.
     Error(ctx.Stderr(), "can't get binary path " + bin.error().text);
-    return true;
+    return false;
   }
   bool clean = true;
   for (const InstallerPtr& installer :

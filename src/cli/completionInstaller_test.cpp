@@ -254,7 +254,7 @@ TEST(UninstallCompletion, TakesTheExecutablePathFromTheHook) {
   };
   std::ostringstream out2, err2;
   Context ctx2(out2, err2);
-  EXPECT_TRUE(uninstallCompletion(ctx2, "tarvo", env.getter()));
+  EXPECT_FALSE(uninstallCompletion(ctx2, "tarvo", env.getter()));
   EXPECT_EQ(out2.str(), "");
   EXPECT_EQ(err2.str(), "can't get binary path readlink /proc/self/exe: boom");
   hookGetBinaryPath = saved;
