@@ -104,7 +104,10 @@ int run(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int code = root->Execute(ctx, args);
   out.flush();
-  return code;
+  // Ends the process here, skipping the destructors of the catalogue and the
+  // command tree: freeing them piece by piece costs a completion run more
+  // than a tenth of its time, and the system reclaims the memory anyway.
+  std::exit(code);
 }
 
 }  // namespace
