@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -163,6 +164,9 @@ TestCertificate MakeTestCertificate(const std::string& subjectAltNames) {
 
 TestHttpServer::TestHttpServer(Handler handler, std::optional<TestCertificate> tls)
     : handler_(std::move(handler)) {
+  // A client that hangs up mid-handshake must not kill the test process:
+  // TLS writes go through write(2), which raises SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   if (tls) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     std::unique_ptr<BIO, decltype(&BIO_free)> certificate(
