@@ -20,4 +20,5 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tools/fuzz-smoke.sh
-(cd build-asan && ctest --output-on-failure -j "$jobs")
+# Tests labelled no-binary check data and Python tools only; the release run covered them.
+(cd build-asan && ctest --output-on-failure -j "$jobs" -LE no-binary)
