@@ -162,7 +162,9 @@ Status decodeProduct(const json::Value& v, const std::string& path, Product& out
     } else if (key == "api_style") {
       st = decodeString(item, path, key, out.ApiStyle);
     } else if (key == "apis") {
-      st = decodeStringList(item, path, key, out.ApiNames);
+      std::vector<std::string> names;
+      st = decodeStringList(item, path, key, names);
+      out.ApiNames = std::move(names);
     } else if (key == "catalog1") {
       st = decodeStringMap(item, path, key, out.Catalog1);
     } else if (key == "catalog2") {

@@ -1,10 +1,56 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tarvo::catalogue {
+
+// A product's API names. The repository's lists are cut out of the text of
+// products.json only when first read, and sorted then: a run reads the names
+// of one product at most, while making every product's strings at each start
+// cost a completion several times its other work.
+class ApiNameList {
+ public:
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+  using value_type = std::string;
+
+  ApiNameList() = default;
+  ApiNameList(std::vector<std::string> names) : names_(std::move(names)) {}
+  ApiNameList(std::initializer_list<std::string> names) : names_(names) {}
+
+  // The strings of the JSON array text[begin, end), which must hold only
+  // strings without escapes, in valid UTF-8; sorted by bytes when first read.
+  static ApiNameList FromJsonArray(std::shared_ptr<const std::string> text, std::size_t begin,
+                                   std::size_t end);
+
+  const std::vector<std::string>& Names() const {
+    if (text_) materialize();
+    return names_;
+  }
+  const_iterator begin() const { return Names().begin(); }
+  const_iterator end() const { return Names().end(); }
+  std::size_t size() const { return Names().size(); }
+  bool empty() const { return Names().empty(); }
+  const std::string& operator[](std::size_t i) const { return Names()[i]; }
+  // Sorts by bytes, keeping duplicates (a list still in text is sorted when
+  // first read).
+  void Sort();
+
+  friend bool operator==(const ApiNameList& a, const std::vector<std::string>& b) { return a.Names() == b; }
+
+ private:
+  void materialize() const;
+
+  mutable std::vector<std::string> names_;
+  mutable std::shared_ptr<const std::string> text_;  // set until the names are cut out
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
 
 // One product of products.json. The maps are keyed by language ("en", "zh")
 // or by region identifier.
@@ -19,7 +65,7 @@ struct Product {
   std::string GlobalEndpoint;
   std::string RegionalEndpointPattern;
   std::string ApiStyle;
-  std::vector<std::string> ApiNames;
+  ApiNameList ApiNames;
 
   // The code as it is shown and compared everywhere.
   std::string GetLowerCode() const;

@@ -5,23 +5,31 @@
 #include "base/Fatal.h"
 #include "base/Strings.h"
 #include "catalogue/Decode.h"
+#include "catalogue/ProductScan.h"
 #include "json/Json.h"
 
 namespace tarvo::catalogue {
 namespace {
 
+Error readError(std::string_view path, const Error& error) {
+  return Error::Plain("read json from " + std::string(path) + " failed " + error.text);
+}
+
 template <class T, class Decoder>
-Status readJsonFrom(const Reader& reader, std::string_view path, T& target, Decoder decode) {
-  Result<std::string> bytes = reader.ReadFrom(path);
-  if (!bytes) {
-    return Error::Plain("read json from " + std::string(path) + " failed " + bytes.error().text);
-  }
-  Result<json::Value> doc = json::Parse(bytes.value());
+Status decodeJson(std::string_view bytes, std::string_view path, T& target, Decoder decode) {
+  Result<json::Value> doc = json::Parse(bytes);
   Status decoded = doc ? decode(doc.value(), target) : Status(doc.error());
   if (!decoded) {
     return Error::Plain("unmarshal json " + std::string(path) + " failed " + decoded.error().text);
   }
   return Success();
+}
+
+template <class T, class Decoder>
+Status readJsonFrom(const Reader& reader, std::string_view path, T& target, Decoder decode) {
+  Result<std::string> bytes = reader.ReadFrom(path);
+  if (!bytes) return readError(path, bytes.error());
+  return decodeJson(bytes.value(), path, target, decode);
 }
 
 }  // namespace
@@ -35,8 +43,15 @@ Status ReadJsonFrom(const Reader& reader, std::string_view path, Api& target) {
 }
 
 Repository LoadRepository(std::shared_ptr<const Reader> reader) {
+  constexpr std::string_view kPath = "products.json";
+  Result<std::string> bytes = reader->ReadFrom(kPath);
+  if (!bytes) FatalStop(readError(kPath, bytes.error()).text);
+  // The text stays alive for the API name lists that point into it.
+  auto text = std::make_shared<const std::string>(std::move(bytes.value()));
   ProductSet set;
-  if (Status st = ReadJsonFrom(*reader, "products.json", set); !st) FatalStop(st.error().text);
+  if (!ScanProductSet(text, set)) {
+    if (Status st = decodeJson(*text, kPath, set, DecodeProductSet); !st) FatalStop(st.error().text);
+  }
 
   Repository repo;
   repo.reader = std::move(reader);
@@ -47,7 +62,7 @@ Repository LoadRepository(std::shared_ptr<const Reader> reader) {
     std::string key = product.GetLowerCode();
     if (repo.index.contains(key)) FatalStop("Duplicated Name:" + product.Code);
     repo.Names.push_back(product.Code);
-    std::sort(product.ApiNames.begin(), product.ApiNames.end());
+    product.ApiNames.Sort();
     repo.index.emplace(std::move(key), std::make_shared<const Product>(product));
     repo.Products.push_back(std::move(product));
   }

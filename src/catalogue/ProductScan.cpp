@@ -1,0 +1,271 @@
+#include "catalogue/ProductScan.h"
+
+#include <string_view>
+
+#include "json/Utf8.h"
+
+namespace tarvo::catalogue {
+namespace {
+
+// Unknown values nested deeper than this are left to the parser.
+constexpr int kMaxDepth = 64;
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+class Scanner {
+ public:
+  explicit Scanner(const std::shared_ptr<const std::string>& text)
+      : text_(text), base_(text->data()), p_(base_), end_(base_ + text->size()) {}
+
+  bool Run(ProductSet& out) {
+    if (!eat('{')) return false;
+    bool seen = false;
+    if (!eat('}')) {
+      do {
+        std::string_view key;
+        if (!plainKey(key)) return false;
+        if (key == "products") {
+          if (seen) return false;
+          seen = true;
+          if (!products(out)) return false;
+        } else if (!skipValue(1)) {
+          return false;
+        }
+      } while (eat(','));
+      if (!eat('}')) return false;
+    }
+    skipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  void skipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+  bool eat(char c) {
+    skipSpace();
+    if (p_ < end_ && *p_ == c) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+  bool at(char c) {
+    skipSpace();
+    return p_ < end_ && *p_ == c;
+  }
+
+  // A string literal as the parser accepts it; plain is false when it holds
+  // an escape or a byte that is not valid UTF-8 (which the parser would
+  // replace), that is whenever its bytes are not its value.
+  bool string(std::string_view& body, bool& plain) {
+    if (!at('"')) return false;
+    const char* start = ++p_;
+    plain = true;
+    while (p_ < end_) {
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        body = std::string_view(start, p_ - start);
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        plain = false;
+        if (++p_ == end_) return false;
+        const char e = *p_++;
+        if (e == 'u') {
+          for (int i = 0; i < 4; ++i, ++p_) {
+            if (p_ == end_ || !isHex(*p_)) return false;
+          }
+        } else if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' &&
+                   e != 't') {
+          return false;
+        }
+      } else if (c >= 0x80) {
+        const size_t n = json::validUtf8Length(reinterpret_cast<const unsigned char*>(p_), end_ - p_);
+        if (n == 0) {
+          plain = false;
+          ++p_;
+        } else {
+          p_ += n;
+        }
+      } else {
+        ++p_;
+      }
+    }
+    return false;
+  }
+
+  bool plainString(std::string_view& body) {
+    bool plain = false;
+    return string(body, plain) && plain;
+  }
+
+  bool plainKey(std::string_view& key) { return plainString(key) && eat(':'); }
+
+  bool literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool number() {
+    if (p_ < end_ && *p_ == '-') ++p_;
+    if (p_ == end_ || !isDigit(*p_)) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ < end_ && isDigit(*p_)) ++p_;
+    }
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (p_ == end_ || !isDigit(*p_)) return false;
+      while (p_ < end_ && isDigit(*p_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !isDigit(*p_)) return false;
+      while (p_ < end_ && isDigit(*p_)) ++p_;
+    }
+    return true;
+  }
+
+  bool skipValue(int depth) {
+    if (depth > kMaxDepth) return false;
+    skipSpace();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '"': {
+        std::string_view body;
+        bool plain = false;
+        return string(body, plain);
+      }
+      case '{':
+        ++p_;
+        if (eat('}')) return true;
+        do {
+          std::string_view key;
+          bool plain = false;
+          if (!string(key, plain) || !eat(':') || !skipValue(depth + 1)) return false;
+        } while (eat(','));
+        return eat('}');
+      case '[':
+        ++p_;
+        if (eat(']')) return true;
+        do {
+          if (!skipValue(depth + 1)) return false;
+        } while (eat(','));
+        return eat(']');
+      case 't': return literal("true");
+      case 'f': return literal("false");
+      case 'n': return literal("null");
+      default: return number();
+    }
+  }
+
+  // A string field: null leaves it as it is.
+  bool stringField(std::string& field) {
+    if (at('n')) return literal("null");
+    std::string_view body;
+    if (!plainString(body)) return false;
+    field.assign(body);
+    return true;
+  }
+
+  // An object of strings: null empties it, a null member is "".
+  bool mapField(std::map<std::string, std::string>& field) {
+    field.clear();
+    if (at('n')) return literal("null");
+    if (!eat('{')) return false;
+    if (eat('}')) return true;
+    do {
+      std::string_view key;
+      if (!plainKey(key)) return false;
+      std::string value;
+      if (!stringField(value)) return false;
+      field[std::string(key)] = std::move(value);
+    } while (eat(','));
+    return eat('}');
+  }
+
+  bool apiNames(ApiNameList& field) {
+    if (at('n')) {
+      field = ApiNameList();
+      return literal("null");
+    }
+    if (!at('[')) return false;
+    const char* begin = p_++;
+    if (!eat(']')) {
+      do {
+        std::string_view name;
+        if (!plainString(name)) return false;
+      } while (eat(','));
+      if (!eat(']')) return false;
+    }
+    field = ApiNameList::FromJsonArray(text_, begin - base_, p_ - base_);
+    return true;
+  }
+
+  bool product(Product& out) {
+    if (!eat('{')) return false;
+    if (eat('}')) return true;
+    do {
+      std::string_view key;
+      if (!plainKey(key)) return false;
+      bool ok;
+      if (key == "code") {
+        ok = stringField(out.Code);
+      } else if (key == "name") {
+        ok = mapField(out.Name);
+      } else if (key == "domain") {
+        ok = stringField(out.Domain);
+      } else if (key == "regional_endpoints") {
+        ok = mapField(out.RegionalEndpoints);
+      } else if (key == "global_endpoint") {
+        ok = stringField(out.GlobalEndpoint);
+      } else if (key == "api_style") {
+        ok = stringField(out.ApiStyle);
+      } else if (key == "apis") {
+        ok = apiNames(out.ApiNames);
+      } else if (key == "catalog1") {
+        ok = mapField(out.Catalog1);
+      } else if (key == "catalog2") {
+        ok = mapField(out.Catalog2);
+      } else if (key == "location_service_code") {
+        ok = stringField(out.LocationServiceCode);
+      } else if (key == "regional_endpoint_patterns") {
+        ok = stringField(out.RegionalEndpointPattern);
+      } else {
+        ok = skipValue(2);
+      }
+      if (!ok) return false;
+    } while (eat(','));
+    return eat('}');
+  }
+
+  bool products(ProductSet& out) {
+    if (!eat('[')) return false;
+    if (eat(']')) return true;
+    do {
+      if (!at('{') || !product(out.Products.emplace_back())) return false;
+    } while (eat(','));
+    return eat(']');
+  }
+
+  const std::shared_ptr<const std::string>& text_;
+  const char* base_;
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
+bool ScanProductSet(const std::shared_ptr<const std::string>& text, ProductSet& out) {
+  out.Products.clear();
+  return Scanner(text).Run(out);
+}
+
+}  // namespace tarvo::catalogue
