@@ -107,8 +107,17 @@ Status Commando::Help(cli::Context& ctx, const cli::Args& args) {
 namespace {
 
 // Candidates match when their lower-case form starts with the lower-case word.
-bool matches(const std::string& candidate, const std::string& lowerCurrent) {
-  return StartsWith(ToLower(candidate), lowerCurrent);
+// Completion tests every API name of a product at each TAB: an ASCII name is
+// compared in place, only others are lower-cased into a new string.
+bool matches(std::string_view candidate, std::string_view lowerCurrent) {
+  for (size_t i = 0; i < lowerCurrent.size(); ++i) {
+    if (i == candidate.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(candidate[i]);
+    if (c >= 0x80) return StartsWith(ToLower(candidate), lowerCurrent);
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    if (lower != lowerCurrent[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
