@@ -7,6 +7,11 @@ target_compile_options(tarvo_warnings INTERFACE -Wall -Wextra -Wshadow)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(tarvo_warnings INTERFACE -Wno-restrict)
 endif()
+# Sanitizer instrumentation hides initialisations from g++'s flow analysis
+# (std::regex and std::function then report "may be used uninitialized").
+if(TARVO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tarvo_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 if(TARVO_WERROR)
   target_compile_options(tarvo_warnings INTERFACE -Werror)
 endif()
