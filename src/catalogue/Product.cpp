@@ -9,19 +9,18 @@ namespace tarvo::catalogue {
 
 std::string Product::GetLowerCode() const { return ToLower(Code); }
 
-ApiNameList ApiNameList::FromJsonArray(std::shared_ptr<const std::string> text, std::size_t begin,
-                                       std::size_t end) {
+ApiNameList ApiNameList::FromJsonArray(std::shared_ptr<const std::string> owner, std::string_view text) {
   ApiNameList list;
-  list.text_ = std::move(text);
-  list.begin_ = begin;
-  list.end_ = end;
+  list.pending_ = true;
+  list.owner_ = std::move(owner);
+  list.text_ = text;
   return list;
 }
 
 void ApiNameList::materialize() const {
   // Without escapes, each name is exactly the bytes between a pair of quotes.
-  const char* p = text_->data() + begin_;
-  const char* const stop = text_->data() + end_;
+  const char* p = text_.data();
+  const char* const stop = p + text_.size();
   names_.clear();
   while (const char* open = static_cast<const char*>(std::memchr(p, '"', stop - p))) {
     const char* close = static_cast<const char*>(std::memchr(open + 1, '"', stop - open - 1));
@@ -30,11 +29,12 @@ void ApiNameList::materialize() const {
     p = close + 1;
   }
   std::sort(names_.begin(), names_.end());
-  text_.reset();
+  pending_ = false;
+  owner_.reset();
 }
 
 void ApiNameList::Sort() {
-  if (text_) return;  // sorted when cut out
+  if (pending_) return;  // sorted when cut out
   std::sort(names_.begin(), names_.end());
 }
 

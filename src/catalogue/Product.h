@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvo::catalogue {
@@ -23,13 +24,13 @@ class ApiNameList {
   ApiNameList(std::vector<std::string> names) : names_(std::move(names)) {}
   ApiNameList(std::initializer_list<std::string> names) : names_(names) {}
 
-  // The strings of the JSON array text[begin, end), which must hold only
-  // strings without escapes, in valid UTF-8; sorted by bytes when first read.
-  static ApiNameList FromJsonArray(std::shared_ptr<const std::string> text, std::size_t begin,
-                                   std::size_t end);
+  // The strings of the JSON array text, which must hold only strings
+  // without escapes, in valid UTF-8; sorted by bytes when first read. owner
+  // keeps text alive, or is null when text lives as long as the program.
+  static ApiNameList FromJsonArray(std::shared_ptr<const std::string> owner, std::string_view text);
 
   const std::vector<std::string>& Names() const {
-    if (text_) materialize();
+    if (pending_) materialize();
     return names_;
   }
   const_iterator begin() const { return Names().begin(); }
@@ -47,9 +48,10 @@ class ApiNameList {
   void materialize() const;
 
   mutable std::vector<std::string> names_;
-  mutable std::shared_ptr<const std::string> text_;  // set until the names are cut out
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  // Until the names are cut out: the array's text and what keeps it alive.
+  mutable bool pending_ = false;
+  mutable std::shared_ptr<const std::string> owner_;
+  std::string_view text_;
 };
 
 // One product of products.json. The maps are keyed by language ("en", "zh")

@@ -1,5 +1,8 @@
 #include "catalogue/ProductScan.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "json/Utf8.h"
@@ -10,13 +13,38 @@ namespace {
 // Unknown values nested deeper than this are left to the parser.
 constexpr int kMaxDepth = 64;
 
+// Bytes that stand for themselves inside a string: printable ASCII but the
+// quote and the backslash.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+  return t;
+}();
+
+constexpr std::array<bool, 256> kSpace = [] {
+  std::array<bool, 256> t{};
+  t[' '] = t['\t'] = t['\n'] = t['\r'] = true;
+  return t;
+}();
+
+// Whether one of the 8 bytes of x is not a plain byte. False alarms are
+// allowed (the caller then looks byte by byte); misses are not.
+bool mayHoldSpecial(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const std::uint64_t quote = x ^ (kOnes * '"');
+  const std::uint64_t backslash = x ^ (kOnes * '\\');
+  return ((x | ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) &
+          kHigh) != 0;
+}
+
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Scanner {
  public:
-  explicit Scanner(const std::shared_ptr<const std::string>& text)
-      : text_(text), base_(text->data()), p_(base_), end_(base_ + text->size()) {}
+  Scanner(std::string_view text, const std::shared_ptr<const std::string>& owner)
+      : owner_(owner), p_(text.data()), end_(text.data() + text.size()) {}
 
   bool Run(ProductSet& out) {
     if (!eat('{')) return false;
@@ -41,7 +69,7 @@ class Scanner {
 
  private:
   void skipSpace() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    while (p_ < end_ && kSpace[static_cast<unsigned char>(*p_)]) ++p_;
   }
   bool eat(char c) {
     skipSpace();
@@ -64,6 +92,12 @@ class Scanner {
     const char* start = ++p_;
     plain = true;
     while (p_ < end_) {
+      for (std::uint64_t x; end_ - p_ >= 8; p_ += 8) {
+        std::memcpy(&x, p_, 8);
+        if (mayHoldSpecial(x)) break;
+      }
+      while (p_ < end_ && kPlainByte[static_cast<unsigned char>(*p_)]) ++p_;
+      if (p_ == end_) break;
       const unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
         body = std::string_view(start, p_ - start);
@@ -205,7 +239,7 @@ class Scanner {
       } while (eat(','));
       if (!eat(']')) return false;
     }
-    field = ApiNameList::FromJsonArray(text_, begin - base_, p_ - base_);
+    field = ApiNameList::FromJsonArray(owner_, std::string_view(begin, p_ - begin));
     return true;
   }
 
@@ -255,17 +289,16 @@ class Scanner {
     return eat(']');
   }
 
-  const std::shared_ptr<const std::string>& text_;
-  const char* base_;
+  const std::shared_ptr<const std::string>& owner_;
   const char* p_;
   const char* end_;
 };
 
 }  // namespace
 
-bool ScanProductSet(const std::shared_ptr<const std::string>& text, ProductSet& out) {
+bool ScanProductSet(std::string_view text, const std::shared_ptr<const std::string>& owner, ProductSet& out) {
   out.Products.clear();
-  return Scanner(text).Run(out);
+  return Scanner(text, owner).Run(out);
 }
 
 }  // namespace tarvo::catalogue

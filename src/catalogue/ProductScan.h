@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "catalogue/Product.h"
 
@@ -15,6 +16,7 @@ namespace tarvo::catalogue {
 // other text, valid or not; the caller then decodes it through the JSON
 // parser, which also words the errors. A text accepted here decodes to the
 // same records as through the parser.
-bool ScanProductSet(const std::shared_ptr<const std::string>& text, ProductSet& out);
+// owner keeps text alive, or is null when text lives as long as the program.
+bool ScanProductSet(std::string_view text, const std::shared_ptr<const std::string>& owner, ProductSet& out);
 
 }  // namespace tarvo::catalogue

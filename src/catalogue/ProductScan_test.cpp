@@ -86,7 +86,7 @@ TEST(ScanProductSet, AcceptsOnlyWhatTheParserDecodesTheSame) {
     SCOPED_TRACE(c.name);
     auto text = std::make_shared<const std::string>(c.text);
     ProductSet fast;
-    const bool accepted = ScanProductSet(text, fast);
+    const bool accepted = ScanProductSet(*text, text, fast);
     EXPECT_EQ(accepted, c.accepted);
     if (!accepted) continue;
     ProductSet slow;
@@ -104,7 +104,7 @@ TEST(ScanProductSet, NamesOutliveTheCallersText) {
   ProductSet set;
   {
     auto text = std::make_shared<const std::string>(R"({"products": [{"apis": ["b", "a", "b"]}]})");
-    ASSERT_TRUE(ScanProductSet(text, set));
+    ASSERT_TRUE(ScanProductSet(*text, text, set));
   }
   EXPECT_EQ(set.Products.at(0).ApiNames, (std::vector<std::string>{"a", "b", "b"}));
 }

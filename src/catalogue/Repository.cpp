@@ -1,6 +1,7 @@
 #include "catalogue/Repository.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/Fatal.h"
 #include "base/Strings.h"
@@ -44,12 +45,18 @@ Status ReadJsonFrom(const Reader& reader, std::string_view path, Api& target) {
 
 Repository LoadRepository(std::shared_ptr<const Reader> reader) {
   constexpr std::string_view kPath = "products.json";
-  Result<std::string> bytes = reader->ReadFrom(kPath);
-  if (!bytes) FatalStop(readError(kPath, bytes.error()).text);
-  // The text stays alive for the API name lists that point into it.
-  auto text = std::make_shared<const std::string>(std::move(bytes.value()));
+  // The API name lists point into the text: it is either the reader's own,
+  // alive for the whole run, or a copy that the lists share.
+  std::shared_ptr<const std::string> owner;
+  std::optional<std::string_view> text = reader->ReadInPlace(kPath);
+  if (!text) {
+    Result<std::string> bytes = reader->ReadFrom(kPath);
+    if (!bytes) FatalStop(readError(kPath, bytes.error()).text);
+    owner = std::make_shared<const std::string>(std::move(bytes.value()));
+    text = std::string_view(*owner);
+  }
   ProductSet set;
-  if (!ScanProductSet(text, set)) {
+  if (!ScanProductSet(*text, owner, set)) {
     if (Status st = decodeJson(*text, kPath, set, DecodeProductSet); !st) FatalStop(st.error().text);
   }
 

@@ -151,6 +151,26 @@ TEST_F(RepositoryTest, RepeatListParentAndRequiredTwo) {
   EXPECT_TRUE(api.CheckRequiredParameters([](const std::string&) { return false; }).ok());
 }
 
+// products.json is read straight from its text when it can be, and through
+// the JSON parser otherwise (here: an escaped code); both give sorted lists.
+TEST(LoadRepository, EscapedTextGivesTheSameRepository) {
+  struct Case { const char* name; const char* json; };
+  const Case cases[] = {
+      {"plain", R"({"products":[{"code":"widget","apis":["b","a","b"]},{"code":"Gadget","apis":["z"]}]})"},
+      {"escaped", R"({"products":[{"code":"w\u0069dget","apis":["b","a","b"]},{"code":"Gadget","apis":["\u007a"]}]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repository repo = LoadRepository(NewMapReader({{"products.json", c.json}}));
+    EXPECT_EQ(repo.Names, (std::vector<std::string>{"Gadget", "widget"}));
+    const Product* widget = repo.GetProduct("WIDGET");
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->ApiNames, (std::vector<std::string>{"a", "b", "b"}));
+    EXPECT_EQ(repo.Products.at(0).ApiNames, (std::vector<std::string>{"a", "b", "b"}));
+    EXPECT_EQ(repo.Products.at(1).ApiNames, (std::vector<std::string>{"z"}));
+  }
+}
+
 TEST(LoadRepositoryDeathTest, StopsWithStatusTwo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(LoadRepository(treeReader(resource::embedded::catalogue_dup_tree(), std::cerr)),
