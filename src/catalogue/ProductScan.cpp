@@ -27,15 +27,35 @@ constexpr std::array<bool, 256> kSpace = [] {
   return t;
 }();
 
-// Whether one of the 8 bytes of x is not a plain byte. False alarms are
-// allowed (the caller then looks byte by byte); misses are not.
-bool mayHoldSpecial(std::uint64_t x) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHigh = 0x8080808080808080;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+// Whether one of the bytes of x may end a run of plain string bytes. False
+// alarms are allowed (the caller then goes on byte by byte), misses are not.
+bool mayEndPlain(std::uint64_t x) {
   const std::uint64_t quote = x ^ (kOnes * '"');
   const std::uint64_t backslash = x ^ (kOnes * '\\');
   return ((x | ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) &
           kHigh) != 0;
+}
+
+// The first byte from p on that is not white space.
+const char* skipSpaces(const char* p, const char* end) {
+  while (p < end && kSpace[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+// The first byte from p on that is not a plain string byte.
+const char* skipPlain(const char* p, const char* end) {
+  while (end - p >= 8 && !mayEndPlain(load8(p))) p += 8;
+  while (p < end && kPlainByte[static_cast<unsigned char>(*p)]) ++p;
+  return p;
 }
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -68,9 +88,7 @@ class Scanner {
   }
 
  private:
-  void skipSpace() {
-    while (p_ < end_ && kSpace[static_cast<unsigned char>(*p_)]) ++p_;
-  }
+  void skipSpace() { p_ = skipSpaces(p_, end_); }
   bool eat(char c) {
     skipSpace();
     if (p_ < end_ && *p_ == c) {
@@ -92,11 +110,7 @@ class Scanner {
     const char* start = ++p_;
     plain = true;
     while (p_ < end_) {
-      for (std::uint64_t x; end_ - p_ >= 8; p_ += 8) {
-        std::memcpy(&x, p_, 8);
-        if (mayHoldSpecial(x)) break;
-      }
-      while (p_ < end_ && kPlainByte[static_cast<unsigned char>(*p_)]) ++p_;
+      p_ = skipPlain(p_, end_);
       if (p_ == end_) break;
       const unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
@@ -225,21 +239,48 @@ class Scanner {
     return eat('}');
   }
 
+  // The bulk of products.json, hence a loop of its own over local pointers.
   bool apiNames(ApiNameList& field) {
     if (at('n')) {
       field = ApiNameList();
       return literal("null");
     }
     if (!at('[')) return false;
-    const char* begin = p_++;
-    if (!eat(']')) {
-      do {
-        std::string_view name;
-        if (!plainString(name)) return false;
-      } while (eat(','));
-      if (!eat(']')) return false;
+    const char* const begin = p_;
+    const char* const end = end_;
+    const char* p = p_ + 1;
+    auto skip = [&p, end] { p = skipSpaces(p, end); };
+    skip();
+    if (p < end && *p == ']') {
+      ++p;
+    } else {
+      for (;;) {
+        if (p == end || *p != '"') return false;
+        ++p;
+        for (;;) {
+          p = skipPlain(p, end);
+          if (p == end) return false;
+          if (*p == '"') break;
+          // An escape or a control byte: the name is not its bytes.
+          if (static_cast<unsigned char>(*p) < 0x80) return false;
+          const size_t n = json::validUtf8Length(reinterpret_cast<const unsigned char*>(p), end - p);
+          if (n == 0) return false;
+          p += n;
+        }
+        ++p;
+        skip();
+        if (p == end) return false;
+        if (*p == ']') {
+          ++p;
+          break;
+        }
+        if (*p != ',') return false;
+        ++p;
+        skip();
+      }
     }
-    field = ApiNameList::FromJsonArray(owner_, std::string_view(begin, p_ - begin));
+    p_ = p;
+    field = ApiNameList::FromJsonArray(owner_, std::string_view(begin, p - begin));
     return true;
   }
 
