@@ -71,7 +71,9 @@ class ManualPage(unittest.TestCase):
         commands += ["configure " + c for c in run_tarvo(COMP_LINE="tarvo configure ", COMP_POINT="16").split()]
         self.assertIn("auto-completion", commands)
         self.assertIn("configure delete", commands)
-        missing = [c for c in commands if not re.search(r'^\.B[IR]? "?%s\b' % re.escape(c), self.text, re.M)]
+        # A command is documented where a line starts with its name in bold.
+        missing = [c for c in commands
+                   if not re.search(r'^(?:\.B[IR]? "?|\\fB)%s\b' % re.escape(c), self.text, re.M)]
         self.assertEqual(missing, [])
 
 if __name__ == "__main__":
