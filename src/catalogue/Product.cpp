@@ -19,16 +19,18 @@ ApiNameList ApiNameList::FromJsonArray(std::shared_ptr<const std::string> owner,
 
 void ApiNameList::materialize() const {
   // Without escapes, each name is exactly the bytes between a pair of quotes.
+  // Views sort faster than strings, which are then made once, in order.
+  std::vector<std::string_view> views;
   const char* p = text_.data();
   const char* const stop = p + text_.size();
-  names_.clear();
   while (const char* open = static_cast<const char*>(std::memchr(p, '"', stop - p))) {
     const char* close = static_cast<const char*>(std::memchr(open + 1, '"', stop - open - 1));
     if (close == nullptr) break;
-    names_.emplace_back(open + 1, close);
+    views.emplace_back(open + 1, close - open - 1);
     p = close + 1;
   }
-  std::sort(names_.begin(), names_.end());
+  std::sort(views.begin(), views.end());
+  names_.assign(views.begin(), views.end());
   pending_ = false;
   owner_.reset();
 }
