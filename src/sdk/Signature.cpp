@@ -1,11 +1,18 @@
 #include "sdk/Signature.h"
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "base/Fatal.h"
 
 namespace tarvo::sdk {
 namespace {
+
+constexpr const char* kLibCrypto = "libcrypto.so.3";
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 constexpr char kHexLower[] = "0123456789abcdef";
@@ -57,120 +64,54 @@ std::string HexEncode(std::string_view bytes) {
 
 namespace {
 
-// SHA-256 (FIPS 180-4) written out here: linking a cryptography library
-// only for two digests made every run, help and completion included, pay
-// for loading and relocating it.
-class Sha256Context {
- public:
-  void Update(std::string_view data) {
-    for (unsigned char c : data) {
-      block_[used_++] = c;
-      if (used_ == 64) {
-        compress();
-        used_ = 0;
-      }
-    }
-    length_ += data.size();
-  }
-
-  std::string Final() {
-    const std::uint64_t bits = length_ * 8;
-    block_[used_++] = 0x80;
-    if (used_ > 56) {
-      std::memset(block_ + used_, 0, 64 - used_);
-      compress();
-      used_ = 0;
-    }
-    std::memset(block_ + used_, 0, 56 - used_);
-    for (int i = 0; i < 8; ++i) block_[56 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    compress();
-    std::string digest(32, '\0');
-    for (int i = 0; i < 8; ++i) {
-      for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<char>(state_[i] >> (24 - 8 * j));
-    }
-    return digest;
-  }
-
- private:
-  static std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-  void compress() {
-    static constexpr std::uint32_t k[64] = {
-        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-    std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
-      w[i] = std::uint32_t{block_[4 * i]} << 24 | std::uint32_t{block_[4 * i + 1]} << 16 |
-             std::uint32_t{block_[4 * i + 2]} << 8 | std::uint32_t{block_[4 * i + 3]};
-    }
-    for (int i = 16; i < 64; ++i) {
-      const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-    for (int i = 0; i < 64; ++i) {
-      const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
-      const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      h = g;
-      g = f;
-      f = e;
-      e = d + t1;
-      d = c;
-      c = b;
-      b = a;
-      a = t1 + t2;
-    }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-    state_[5] += f;
-    state_[6] += g;
-    state_[7] += h;
-  }
-
-  std::uint32_t state_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  unsigned char block_[64] = {};
-  std::size_t used_ = 0;
-  std::uint64_t length_ = 0;
+// OpenSSL's libcrypto, loaded at the first digest: only calls sign, while
+// help and completion, which run at every TAB press, must not pay for loading
+// and relocating it.
+struct Crypto {
+  using Md = const void* (*)();
+  using Hmac = unsigned char* (*)(const void* md, const void* key, int keyLen, const unsigned char* data,
+                                  size_t len, unsigned char* out, unsigned int* outLen);
+  using Digest = unsigned char* (*)(const unsigned char* data, size_t len, unsigned char* out);
+  Md sha256 = nullptr;
+  Hmac hmac = nullptr;
+  Digest digest = nullptr;
 };
+
+const Crypto& crypto() {
+  static const Crypto c = [] {
+    void* lib = dlopen(kLibCrypto, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) FatalStop(std::string("load ") + kLibCrypto + ": " + dlerror());
+    Crypto loaded;
+    loaded.sha256 = reinterpret_cast<Crypto::Md>(dlsym(lib, "EVP_sha256"));
+    loaded.hmac = reinterpret_cast<Crypto::Hmac>(dlsym(lib, "HMAC"));
+    loaded.digest = reinterpret_cast<Crypto::Digest>(dlsym(lib, "SHA256"));
+    if (!loaded.sha256 || !loaded.hmac || !loaded.digest) {
+      FatalStop(std::string("load ") + kLibCrypto + ": missing SHA-256 or HMAC");
+    }
+    return loaded;
+  }();
+  return c;
+}
+
+constexpr size_t kDigestSize = 32;
 
 }  // namespace
 
 std::string Sha256(std::string_view data) {
-  Sha256Context ctx;
-  ctx.Update(data);
-  return ctx.Final();
+  unsigned char out[kDigestSize];
+  crypto().digest(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out);
+  return std::string(reinterpret_cast<const char*>(out), kDigestSize);
 }
 
-// RFC 2104: a key longer than the block is hashed first, a shorter one is
-// padded with zeros.
 std::string HmacSha256(std::string_view key, std::string_view data) {
-  std::string k = key.size() > 64 ? Sha256(key) : std::string(key);
-  k.resize(64, '\0');
-  std::string inner(64, '\0');
-  std::string outer(64, '\0');
-  for (int i = 0; i < 64; ++i) {
-    inner[i] = static_cast<char>(k[i] ^ 0x36);
-    outer[i] = static_cast<char>(k[i] ^ 0x5c);
-  }
-  Sha256Context in;
-  in.Update(inner);
-  in.Update(data);
-  Sha256Context out;
-  out.Update(outer);
-  out.Update(in.Final());
-  return out.Final();
+  const Crypto& c = crypto();
+  unsigned char out[kDigestSize];
+  unsigned int len = 0;
+  // HMAC never reads the key through a null pointer, even when it is empty.
+  static const char kEmpty = 0;
+  c.hmac(c.sha256(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &len);
+  return std::string(reinterpret_cast<const char*>(out), len);
 }
 
 std::string Sign(std::string_view s, std::string_view secretKey) {
