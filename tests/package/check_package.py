@@ -21,9 +21,9 @@ BUILD = SOURCE = VERSION = None
 # What an install holds, relative to the prefix, and nothing else.
 INSTALLED = {"bin/tarvo", "share/man/man1/tarvo.1.gz", "share/doc/tarvo/README.md"}
 
-# The library tarvo opens with dlopen on its first request: no linker records
-# it, so the package must declare the package that ships it by hand.
-DLOPENED = "libcurl.so.4"
+# The libraries tarvo opens with dlopen when it first sends or signs: no
+# linker records them, so the package must declare their packages by hand.
+DLOPENED = ("libcurl.so.4", "libcrypto.so.3")
 
 
 def owner(path):
@@ -47,11 +47,14 @@ def linked_libraries(binary):
     return re.findall(r"=> (/\S+)", ldd)
 
 
-def dlopened_library():
+def dlopened_libraries():
     cache = subprocess.run(["ldconfig", "-p"], check=True, stdout=subprocess.PIPE, text=True).stdout
-    m = re.search(r"^\s*%s \(.*\) => (\S+)$" % re.escape(DLOPENED), cache, re.M)
-    assert m, "%s is not installed here" % DLOPENED
-    return m.group(1)
+    paths = []
+    for name in DLOPENED:
+        m = re.search(r"^\s*%s \(.*\) => (\S+)$" % re.escape(name), cache, re.M)
+        assert m, "%s is not installed here" % name
+        paths.append(m.group(1))
+    return paths
 
 
 def files_under(root):
@@ -102,9 +105,11 @@ class Package(unittest.TestCase):
     def test_depends_on_every_runtime_library(self):
         depends = {re.split(r"[ (]", d.strip())[0] for d in self.field("Depends").split(",")}
         binary = os.path.join(self.root, "usr", "bin", "tarvo")
-        needed = {owner(path) for path in linked_libraries(binary)} | {owner(dlopened_library())}
+        needed = {owner(path) for path in linked_libraries(binary)} | {
+            owner(path) for path in dlopened_libraries()}
         self.assertIn("libc6", needed)
         self.assertIn("libcurl4", needed)
+        self.assertIn("libssl3", needed)
         self.assertEqual(needed - depends, set(), self.field("Depends"))
         # A build-time library must not leak into the runtime dependencies.
         self.assertFalse({d for d in depends if d.endswith("-dev")}, depends)
