@@ -225,8 +225,13 @@ Result<bool> lineInFile(const std::string& name, const std::string& lookFor) {
 Status appendToFile(const std::string& name, const std::string& content) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) return sysError("open", name, errno);
+  struct stat before {};
+  const bool sized = ::fstat(fd, &before) == 0;
   Status written = writeAll(fd, name, "\n" + content + "\n");
   if (!written.ok()) {
+    // A full disk may take part of the block: a cut line would run at every
+    // shell start-up, so the file goes back to what it was.
+    if (sized) (void)::ftruncate(fd, before.st_size);
     ::close(fd);
     return written;
   }

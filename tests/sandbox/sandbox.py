@@ -507,6 +507,12 @@ def reply_gzip_bomb(ctx, plan):
     ctx.send(plan.get("status", 200), body, "application/json", plan, [("Content-Encoding", "gzip")])
 
 
+def reply_raw(ctx, plan):
+    # Bytes no JSON script can hold, such as invalid UTF-8.
+    body = bytes.fromhex(plan.get("hex", ""))
+    ctx.send(plan.get("status", 200), body, plan.get("content_type", "application/json"), plan)
+
+
 def reply_stall(ctx, plan):
     seconds = float(plan.get("seconds", 10))
     body = json_bytes(plan.get("body", {"RequestId": request_id(ctx.action), "Stalled": seconds}))
@@ -520,7 +526,7 @@ def reply_stall(ctx, plan):
 
 
 # name: (function, what it answers). Script fields used: status, body, headers,
-# bytes, seconds, after_headers, location, code, message.
+# bytes, seconds, after_headers, location, code, message, hex, content_type.
 BEHAVIOURS = {
     "echo": (reply_echo, "200, JSON object naming the Action and the parameters or body received"),
     "json": (reply_json, "JSON object `body` (default: the echo) with `status` (default 200)"),
@@ -538,6 +544,7 @@ BEHAVIOURS = {
     "reset-after-headers": (reply_reset_after_headers, "headers with Content-Length `bytes` (1000), a few bytes, RST"),
     "large": (reply_large, "200, a JSON object of `bytes` bytes (default 50 MiB)"),
     "gzip-bomb": (reply_gzip_bomb, "200, a small gzip body inflating to a JSON object of `bytes` (50 MiB)"),
+    "raw": (reply_raw, "the bytes written in hex in `hex`, as they are, with `content_type` (application/json)"),
     "stall": (reply_stall, "wait `seconds` (10) before the reply (or, with after_headers, before the body)"),
 }
 
