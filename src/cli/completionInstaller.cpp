@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "base/Files.h"
 #include "base/Strings.h"
 #include "cli/Context.h"
 #include "cli/Output.h"
@@ -59,28 +60,6 @@ Status writeAll(int fd, const std::string& path, const std::string& data) {
     off += static_cast<size_t>(n);
   }
   return Success();
-}
-
-Result<std::string> readAll(int fd, const std::string& path) {
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return sysError("read", path, errno);
-    }
-    if (n == 0) return out;
-    out.append(buf, static_cast<size_t>(n));
-  }
-}
-
-Result<std::string> readFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return sysError("open", path, errno);
-  Result<std::string> data = readAll(fd, path);
-  ::close(fd);
-  return data;
 }
 
 // Lines end at LF, with one CR right before it dropped; a last line without
@@ -214,7 +193,7 @@ std::vector<InstallerPtr> completionInstallers(Context& ctx, const std::string& 
 }
 
 Result<bool> lineInFile(const std::string& name, const std::string& lookFor) {
-  Result<std::string> data = readFile(name);
+  Result<std::string> data = ReadFile(name);
   if (!data.ok()) return data.error();
   for (const std::string& line : splitLines(data.value())) {
     if (line == lookFor) return true;
@@ -252,7 +231,7 @@ Status copyFile(const std::string& src, const std::string& dst) {
     ::close(in);
     return sysError("open", dst, err);
   }
-  Result<std::string> data = readAll(in, src);
+  Result<std::string> data = ReadAll(in, src);
   ::close(in);
   if (!data.ok()) {
     ::close(out);
@@ -276,7 +255,7 @@ Result<std::string> removeContentToTempFile(const std::string& name, const std::
     return tmp.error();
   }
   const tempFile& t = tmp.value();
-  Result<std::string> data = readAll(in, name);
+  Result<std::string> data = ReadAll(in, name);
   ::close(in);
   if (!data.ok()) {
     ::close(t.fd);
@@ -330,7 +309,7 @@ installerStatus bashInstaller::Uninstall(const std::string& cmd, const std::stri
 installerStatus zshInstaller::Install(const std::string& cmd, const std::string& bin) {
   if (installerStatus unsafe = checkPathIsPlain(bin)) return unsafe;
   const std::string line = zshLine(bin, cmd);
-  Result<std::string> data = readFile(rc);
+  Result<std::string> data = ReadFile(rc);
   if (!data.ok()) return failure(data.error());
   bool hasLine = false;
   bool hasCompinit = false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/Fatal.h"
+#include "base/Files.h"
 #include "base/Strings.h"
 #include "cli/Context.h"
 #include "config/Configuration.h"
@@ -61,27 +62,6 @@ Status makeDirectories(const std::string& path, mode_t mode) {
     return Error::Plain(SystemErrorText("mkdir", prefix, err));
   }
   return Success();
-}
-
-Result<std::string> readFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::Plain(SystemErrorText("open", path, errno));
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      data.append(buf, static_cast<size_t>(n));
-      continue;
-    }
-    if (n == 0) break;
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::close(fd);
-    return Error::Plain(SystemErrorText("read", path, err));
-  }
-  ::close(fd);
-  return data;
 }
 
 // The file a path finally names when its last element is a symbolic link,
@@ -189,7 +169,7 @@ LoadResult LoadConfiguration(const std::string& path) {
     if (!saved.ok()) migrated.error = "save failed " + saved.error().text;
     return migrated;
   }
-  auto data = readFile(path);
+  auto data = ReadFile(path);
   if (!data.ok()) return LoadResult{std::nullopt, "reading config from '" + path + "' failed " + data.error().text};
   return NewConfigFromBytes(data.value());
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/Files.h"
 #include "base/Strings.h"
 
 namespace tarvo::config {
@@ -190,24 +191,9 @@ Result<IniFile> IniFile::Parse(std::string_view text) {
 }
 
 Result<IniFile> IniFile::Load(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::Plain(SystemErrorText("open", path, errno));
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      data.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int err = errno;
-      ::close(fd);
-      return Error::Plain(SystemErrorText("read", path, err));
-    }
-  }
-  ::close(fd);
-  return Parse(data);
+  Result<std::string> data = ReadFile(path);
+  if (!data.ok()) return data.error();
+  return Parse(data.value());
 }
 
 std::vector<std::string> IniFile::SectionStrings() const {
