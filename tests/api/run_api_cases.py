@@ -184,17 +184,17 @@ def check_dump(kind, out):
 # -- the sandbox ---------------------------------------------------------------
 
 class Sandbox:
-    def __init__(self, spec, work):
+    def __init__(self, setup, work):
         self.log = os.path.join(work, "requests.jsonl")
         ready = os.path.join(work, "ready")
         args = [sys.executable, SANDBOX, "--ready-file", ready, "--log", self.log,
                 "--access-key-id", KEY_ID, "--access-key-secret", SECRET]
-        if spec.get("script") is not None:
+        if setup.get("script") is not None:
             script = os.path.join(work, "script.json")
             with open(script, "w") as f:
-                json.dump(spec["script"], f)
+                json.dump(setup["script"], f)
             args += ["--script", script]
-        args += spec.get("options", [])
+        args += setup.get("options", [])
         self.errors = open(os.path.join(work, "sandbox.err"), "w+")
         self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
         deadline = time.monotonic() + 30
