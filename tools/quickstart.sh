@@ -10,6 +10,13 @@ tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
 
-./build/tarvo version
-./build/tarvo --help
+# tarvo reads, and on a first run creates, ~/.tarvo: these two get a
+# throwaway home too.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+in_temp_home() {
+  env -u HOMEDRIVE -u HOMEPATH HOME="$home" USERPROFILE="$home" "$@"
+}
+in_temp_home ./build/tarvo version
+in_temp_home ./build/tarvo --help
 tests/sandbox/with_sandbox.py --temp-home -- ./build/tarvo gux DescribeRegions

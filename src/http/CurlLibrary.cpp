@@ -38,6 +38,14 @@ Result<const CurlLibrary*> load(const std::string& name) {
   resolve(library->easy_strerror, "curl_easy_strerror");
   resolve(library->slist_append, "curl_slist_append");
   resolve(library->slist_free_all, "curl_slist_free_all");
+  resolve(library->multi_init, "curl_multi_init");
+  resolve(library->multi_cleanup, "curl_multi_cleanup");
+  resolve(library->multi_add_handle, "curl_multi_add_handle");
+  resolve(library->multi_remove_handle, "curl_multi_remove_handle");
+  resolve(library->multi_perform, "curl_multi_perform");
+  resolve(library->multi_poll, "curl_multi_poll");
+  resolve(library->multi_info_read, "curl_multi_info_read");
+  resolve(library->multi_strerror, "curl_multi_strerror");
   if (!missing.empty()) {
     delete library;
     return fail("it has no symbol " + missing);

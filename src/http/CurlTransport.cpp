@@ -1,8 +1,10 @@
 #include "http/CurlTransport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/Strings.h"
@@ -122,6 +124,51 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// Watches the TLS handshake of one hop. Its clock starts when the TCP
+// connection is up or, through a proxy, when the proxy has answered the
+// CONNECT request, and it stops when the handshake is done.
+struct HandshakeWatch {
+  bool tunnelled = false;  // a CONNECT request went out
+  std::optional<std::chrono::steady_clock::time_point> started;
+  bool done = false;
+};
+
+// Only notes a CONNECT request; libcurl's other traces are dropped.
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type == CURLINFO_HEADER_OUT && std::string_view(data, size).starts_with("CONNECT ")) {
+    static_cast<HandshakeWatch*>(user)->tunnelled = true;
+  }
+  return 0;
+}
+
+// Brings the watch up to date with what libcurl has reached so far.
+void observe(const CurlLibrary& curl, CURL* handle, HandshakeWatch& watch) {
+  curl_off_t appConnect = 0;
+  curl_off_t preTransfer = 0;
+  curl.easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &appConnect);
+  curl.easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &preTransfer);
+  if (appConnect > 0 || preTransfer > 0) {
+    watch.done = true;
+    return;
+  }
+  bool up = false;
+  if (watch.tunnelled) {
+    long connectStatus = 0;
+    curl.easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    up = connectStatus != 0;
+  } else {
+    // Set once a TCP connection stands (to the proxy, when there is one).
+    char* peer = nullptr;
+    curl.easy_getinfo(handle, CURLINFO_PRIMARY_IP, &peer);
+    up = peer != nullptr && peer[0] != 0;
+  }
+  if (!up) {
+    watch.started.reset();  // the proxy's connection, before its CONNECT went out
+  } else if (!watch.started) {
+    watch.started = std::chrono::steady_clock::now();
+  }
+}
+
 // Applies options in order and keeps the first failure.
 class OptionSetter {
  public:
@@ -196,6 +243,50 @@ Result<Hop> nextHop(const Hop& from, long status, const std::string& location) {
   return next;
 }
 
+// libcurl's own transfer loop, with a look at the handshake after every
+// step: the connect time-out alone would let a server that never answers the
+// ClientHello hold the attempt for all of it.
+Result<CURLcode> perform(const CurlLibrary& curl, CURLM* multi, CURL* handle, HandshakeWatch& handshake,
+                         std::chrono::milliseconds limit) {
+  if (CURLMcode added = curl.multi_add_handle(multi, handle); added != CURLM_OK) {
+    return Error::Plain(std::string("cannot start libcurl: ") + curl.multi_strerror(added));
+  }
+  struct Detach {
+    const CurlLibrary& curl;
+    CURLM* multi;
+    CURL* handle;
+    ~Detach() { curl.multi_remove_handle(multi, handle); }
+  } detach{curl, multi, handle};
+
+  for (int running = 1;;) {
+    if (CURLMcode step = curl.multi_perform(multi, &running); step != CURLM_OK) {
+      return Error::Plain(std::string("libcurl failed: ") + curl.multi_strerror(step));
+    }
+    if (running == 0) break;
+    int waitMs = 1000;
+    if (!handshake.done) {
+      observe(curl, handle, handshake);
+      if (!handshake.done && handshake.started) {
+        const auto spent = std::chrono::steady_clock::now() - *handshake.started;
+        if (spent >= limit) {
+          return Error::Plain("TLS handshake timed out after " + std::to_string(limit.count()) +
+                              " milliseconds");
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - spent).count();
+        waitMs = static_cast<int>(std::min<long long>(waitMs, left));
+      }
+    }
+    if (CURLMcode waited = curl.multi_poll(multi, nullptr, 0, waitMs, nullptr); waited != CURLM_OK) {
+      return Error::Plain(std::string("libcurl failed: ") + curl.multi_strerror(waited));
+    }
+  }
+  int left = 0;
+  while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == handle) return message->data.result;
+  }
+  return Error::Plain("libcurl ended the transfer without a result");
+}
+
 }  // namespace
 
 ProxySettings ProxyFromEnvironment(std::string_view scheme, const EnvironmentGetter& getenv) {
@@ -233,16 +324,21 @@ Result<Response> CurlTransport::Send(const Request& request) {
     return Error::Plain(hop.describe() + ": unsupported protocol scheme \"" + hop.parsed.scheme + "\"");
   }
 
-  // One handle for the whole chain: a redirect to the same server reuses
-  // the connection.
+  // One handle and one connection cache for the whole chain: a redirect to
+  // the same server reuses the connection. The multi handle goes first.
   std::unique_ptr<CURL, void (*)(CURL*)> handle(curl.easy_init(), curl.easy_cleanup);
-  if (handle == nullptr) return Error::Plain(hop.describe() + ": cannot create a libcurl handle");
+  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl.multi_init(), curl.multi_cleanup);
+  if (handle == nullptr || multi == nullptr) {
+    return Error::Plain(hop.describe() + ": cannot create a libcurl handle");
+  }
 
   const std::string certFile = options_.getenv("SSL_CERT_FILE");
   const std::string certDir = options_.getenv("SSL_CERT_DIR");
 
   for (int redirects = 0;; ++redirects) {
     HopState state;
+    HandshakeWatch handshake;
+    handshake.done = hop.parsed.scheme != "https";
     state.limit = options_.maxBodyBytes;
     char errorText[CURL_ERROR_SIZE] = "";
     Result<Slist> headers = headerList(curl, hop);
@@ -309,11 +405,16 @@ Result<Response> CurlTransport::Send(const Request& request) {
     set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(onBody));
     set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    set(CURLOPT_DEBUGFUNCTION, onDebug);
+    set(CURLOPT_DEBUGDATA, static_cast<void*>(&handshake));
+    set(CURLOPT_VERBOSE, 1L);  // only for onDebug, which prints nothing
     if (set.code() != CURLE_OK) {
       return Error::Plain(hop.describe() + ": cannot set up libcurl: " + curl.easy_strerror(set.code()));
     }
 
-    const CURLcode code = curl.easy_perform(handle.get());
+    Result<CURLcode> performed = perform(curl, multi.get(), handle.get(), handshake, options_.tlsHandshakeTimeout);
+    if (!performed.ok()) return Error::Plain(hop.describe() + ": " + performed.error().text);
+    const CURLcode code = performed.value();
     long status = 0;
     curl.easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     if (code != CURLE_OK) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -28,6 +29,7 @@ ProxySettings ProxyFromEnvironment(std::string_view scheme, const EnvironmentGet
 // with an error: a small compressed reply cannot fill the memory.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{128} << 20;
 inline constexpr int kMaxRedirects = 10;
+inline constexpr std::chrono::milliseconds kTlsHandshakeTimeout{10'000};
 
 struct CurlOptions {
   // Proxy variables (see ProxyFromEnvironment) and SSL_CERT_FILE,
@@ -36,10 +38,14 @@ struct CurlOptions {
   std::string userAgent;  // "" for "tarvo/<version>"
   std::size_t maxBodyBytes = kMaxBodyBytes;
   std::string library = "libcurl.so.4";
+  // How long a TLS handshake may take, counted from the moment the TCP
+  // connection, or the proxy's CONNECT tunnel, is up.
+  std::chrono::milliseconds tlsHandshakeTimeout = kTlsHandshakeTimeout;
 };
 
 // HTTP and HTTPS over libcurl, loaded at the first request. Each Send uses
-// a new connection; the connect phase (TCP and TLS) may take 30 s, the whole
+// a new connection; connecting (TCP, a proxy's CONNECT tunnel, TLS) may take
+// 30 s, of which the TLS handshake at most tlsHandshakeTimeout; the whole
 // exchange has no time limit, and TCP keep-alive probes an idle connection
 // every 30 s. TLS certificates and host names are always verified. Only
 // http and https are ever spoken, also after a redirect. Redirects are

@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "http/RetryingClient.h"
 #include "http/TestHttpServer.h"
@@ -383,6 +387,92 @@ TEST(CurlTransport, VerifiesCertificatesAndHostNames) {
       ASSERT_FALSE(result.ok());
       EXPECT_NE(result.error().text.find(c.error), std::string::npos) << result.error().text;
     }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A port where the kernel completes TCP connections from the backlog but
+// nobody ever reads or answers: a TLS handshake there stalls.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "cannot listen on 127.0.0.1";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(CurlTransport, TlsHandshakeHasItsOwnTimeOut) {
+  char directory[] = "/tmp/tarvo-http-tls-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string dir = directory;
+  const TestCertificate certificate = MakeTestCertificate("IP:127.0.0.1");
+  const std::string trusted = writeFile(dir + "/trusted.pem", certificate.certificatePem);
+  SilentListener silent;
+  // Answers the CONNECT after 800 ms, then never speaks TLS in the tunnel.
+  TestHttpServer slowProxy([&](const std::string& request, int) {
+    if (!request.starts_with("CONNECT ")) return Answer{TestHttpServer::Reply(400, {}, "")};
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return Answer{"HTTP/1.1 200 Connection established\r\n\r\n", TestHttpServer::Ending::kHold};
+  });
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(slowProxy.port());
+  // The handshake is done at once; the reply takes longer than the limit.
+  TestHttpServer slowReply(
+      [](const std::string&, int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        return Answer{TestHttpServer::Reply(200, {}, "late but fine")};
+      },
+      certificate);
+
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    std::string url;
+    std::chrono::milliseconds atLeast;
+    bool timesOut;
+  };
+  const Case cases[] = {
+      {"direct", {}, silent.Url(), std::chrono::milliseconds(500), true},
+      // The clock starts when the tunnel is up, not when the proxy's TCP
+      // connection is.
+      {"tunnel", {{"https_proxy", proxyUrl}}, "https://api.invalid/", std::chrono::milliseconds(1300), true},
+      {"bypassing the proxy", {{"https_proxy", proxyUrl}, {"no_proxy", "127.0.0.1"}}, silent.Url(),
+       std::chrono::milliseconds(500), true},
+      {"slow reply", {{"SSL_CERT_FILE", trusted}}, slowReply.Url("/"), std::chrono::milliseconds(1200), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurlTransport curl(CurlOptions{environmentOf(c.variables), "tarvo/test", kMaxBodyBytes, "libcurl.so.4",
+                                   std::chrono::milliseconds(500)});
+    const auto start = std::chrono::steady_clock::now();
+    Result<Response> result = curl.Send(Request{"GET", c.url, {}, ""});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (c.timesOut) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().text, "GET " + c.url + ": TLS handshake timed out after 500 milliseconds");
+    } else {
+      ASSERT_TRUE(result.ok()) << result.error().text;
+      EXPECT_EQ(result->body, "late but fine");
+    }
+    EXPECT_GE(elapsed, c.atLeast);
+    // Far below the 30 s connect time-out that would end it otherwise.
+    EXPECT_LT(elapsed, c.atLeast + std::chrono::seconds(5));
   }
   std::filesystem::remove_all(dir);
 }

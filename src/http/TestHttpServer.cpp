@@ -249,6 +249,8 @@ void TestHttpServer::serve() {
     connection.writeAll(answer.bytes);
     if (answer.ending == Ending::kReset) {
       connection.reset();
+    } else if (answer.ending == Ending::kHold) {
+      for (std::string ignored; connection.readMore(ignored);) ignored.clear();
     } else {
       connection.finish();
     }

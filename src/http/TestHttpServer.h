@@ -25,7 +25,9 @@ TestCertificate MakeTestCertificate(const std::string& subjectAltNames);
 
 class TestHttpServer {
  public:
-  enum class Ending { kClose, kReset };
+  // kHold keeps the connection open after the answer, reading and dropping
+  // what comes, until the client gives up on it.
+  enum class Ending { kClose, kReset, kHold };
   struct Answer {
     std::string bytes;  // written as they are
     Ending ending = Ending::kClose;

@@ -53,14 +53,16 @@ Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode
   Invoker* inv = invoker.value().get();
   CallOperation call = hookdo()([inv] { return inv->Call(); });
   auto result = call();
-  Reply reply;
-  if (!result.ok()) {
-    if (ToLower(result.error().text).find("unmarshal") == std::string::npos) return result.error();
-  } else {
-    reply = std::move(result.value());
-  }
-  const std::string text = reply ? json::WriteIndentedSorted(*reply) : std::string();
+  if (!result.ok()) return result.error();
+  const Reply& reply = result.value();
+  const std::string text = reply.object ? json::WriteIndentedSorted(*reply.object) : std::string();
   cli::Print(ctx.Writer(), text + "\n");
+  // The server's error object is worth showing, but a script must still see
+  // that the call failed.
+  if (reply.status >= 400) {
+    ctx.Writer().flush();  // the reply first, then the error line, also when both go to one pipe
+    return Error::Plain("HTTP status " + std::to_string(reply.status));
+  }
   return Success();
 }
 

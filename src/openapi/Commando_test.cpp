@@ -273,8 +273,14 @@ TEST(ApiCall, ReplyPrinting) {
     int exit;
   };
   const Case cases[] = {
-      {"an error object is printed like a success", 400, R"({"Code":"Bad","Message":"no"})",
-       "{\n\t\"Code\": \"Bad\",\n\t\"Message\": \"no\"\n}\n", "", 0},
+      {"an error object is printed, then the status fails the command", 400, R"({"Code":"Bad","Message":"no"})",
+       "{\n\t\"Code\": \"Bad\",\n\t\"Message\": \"no\"\n}\n", "ERROR: HTTP status 400\n", 1},
+      {"a server error with an object", 503, R"({"Code":"Busy"})", "{\n\t\"Code\": \"Busy\"\n}\n",
+       "ERROR: HTTP status 503\n", 1},
+      {"a redirect status with an object is a success", 304, R"({"a":1})", "{\n\t\"a\": 1\n}\n", "", 0},
+      {"the last success status", 299, R"({"a":1})", "{\n\t\"a\": 1\n}\n", "", 0},
+      {"an error status whose body is no object keeps its message", 404, "[1]", "",
+       "ERROR: HTTP status 404: the reply is not a JSON object\n", 1},
       {"keys sorted at every level, one tab per level, no HTML escaping", 200,
        R"({"b":1,"a":{"y":[1,2],"x":"<"}})",
        "{\n\t\"a\": {\n\t\t\"x\": \"<\",\n\t\t\"y\": [\n\t\t\t1,\n\t\t\t2\n\t\t]\n\t},\n\t\"b\": 1\n}\n", "", 0},
@@ -529,8 +535,8 @@ TEST(Dispatcher, ProfileThatCannotBeLoaded) {
   EXPECT_EQ(r.status, 3);
 }
 
-// An error whose text speaks of unmarshalling does not fail the command.
-TEST(Dispatcher, UnmarshalErrorsDoNotFailTheCommand) {
+// Every call error fails the command, whatever its wording.
+TEST(Dispatcher, CallErrorsFailTheCommand) {
   struct Case {
     const char* error;
     const char* out;
@@ -538,7 +544,9 @@ TEST(Dispatcher, UnmarshalErrorsDoNotFailTheCommand) {
     int status;
   };
   const Case cases[] = {
-      {"json: cannot Unmarshal number into Go value", "\n", "", 0},
+      {"json: cannot Unmarshal number into Go value", "", "ERROR: json: cannot Unmarshal number into Go value\n", 1},
+      {"GET unmarshal://h/: unsupported protocol scheme \"unmarshal\"", "",
+       "ERROR: GET unmarshal://h/: unsupported protocol scheme \"unmarshal\"\n", 1},
       {"connection refused", "", "ERROR: connection refused\n", 1},
   };
   const CallHook saved = hookdo();

@@ -249,12 +249,14 @@ Result<Reply> RpcInvoker::send(http::Request request) {
   auto response = client.Do(request);
   if (!response.ok()) return response.error();
   auto decoded = json::Parse(response->body);
-  if (decoded.ok() && decoded->kind() == json::Value::Kind::kObject) return Reply(std::move(decoded.value()));
+  if (decoded.ok() && decoded->kind() == json::Value::Kind::kObject) {
+    return Reply{std::move(decoded.value()), response->status};
+  }
   // A failed call must not pass for success: an error page is not a reply.
   if (response->status < 200 || response->status > 299) {
     return Error::Plain("HTTP status " + std::to_string(response->status) + ": the reply is not a JSON object");
   }
-  return Reply{};
+  return Reply{std::nullopt, response->status};
 }
 
 }  // namespace tarvo::openapi

@@ -16,8 +16,12 @@
 
 namespace tarvo::openapi {
 
-// The decoded reply object, or nothing when the body was not a JSON object.
-using Reply = std::optional<json::Value>;
+// The decoded reply object (nothing when the body was not a JSON object)
+// and the HTTP status it came with (0 when nothing was sent).
+struct Reply {
+  std::optional<json::Value> object;
+  int status = 0;
+};
 
 // One prepared API call.
 class Invoker {

@@ -31,8 +31,12 @@ std::string RoaRequest::BuildQueries() {
     }
   }
   std::string query;
+  bool first = true;
   for (const auto& [name, value] : base_->QueryParams) {
-    if (!query.empty()) query += '&';
+    // Counted by entries, not by text: an entry that renders empty still
+    // gets its separator.
+    if (!first) query += '&';
+    first = false;
     query += name;
     if (!value.empty()) query += "=" + value;
   }

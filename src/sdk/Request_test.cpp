@@ -33,6 +33,7 @@ TEST(BuildQueries, BothStyles) {
       {"roa no query", "/widgets/[Id]", {{"Id", "7"}}, {}, "/widgets/7", ""},
       {"roa first placeholder only, unescaped", "/a/[Id]/b/[Id]", {{"Id", "x y/z"}}, {}, "/a/x y/z/b/[Id]", ""},
       {"roa query unescaped", "/w", {}, {{"q", "a b&c"}}, "/w?q=a b&c", ""},
+      {"roa entry rendering empty keeps its separator", "/w", {}, {{"", ""}, {"a", "1"}}, "/w?&a=1", ""},
       {"roa unknown placeholder kept", "/w/[Other]", {{"Id", "7"}}, {}, "/w/[Other]", ""},
   };
   for (const Case& c : cases) {

@@ -13,16 +13,20 @@ Files:   a configuration directory that is a regular file, rc files that
 Server:  replies through tests/sandbox that break off, never end, are 50 MB
          large or inflate a thousandfold, and a reply that stalls until the
          user presses Ctrl-C (SIGINT).
+Handshake: a proxy tunnel in which the TLS handshake is never answered.
 """
 import json
 import os
 import re
 import resource
+import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -419,6 +423,68 @@ class Server(Home):
 
     def test_interrupt_while_the_reply_headers_stall(self):
         self.interrupt_while_waiting("DescribeDisks")
+
+
+class SilentTunnel:
+    """A proxy that opens every CONNECT tunnel and then never answers in it."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.hold, args=(conn,), daemon=True).start()
+
+    def hold(self, conn):
+        with conn:
+            head = b""
+            while b"\r\n\r\n" not in head:
+                data = conn.recv(4096)
+                if not data:
+                    return
+                head += data
+            conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            while conn.recv(65536):  # the ClientHello, dropped; until the client gives up
+                pass
+
+    def close(self):
+        self.listener.close()
+
+
+class Handshake(Home):
+    def test_a_stalled_tls_handshake_ends_the_attempt_after_ten_seconds(self):
+        self.write(self.config, config_text())
+        tunnel = SilentTunnel()
+        self.addCleanup(tunnel.close)
+        proxy = "http://127.0.0.1:%d" % tunnel.port
+        started = time.monotonic()
+        proc = subprocess.Popen([TARVO, "gux", "DescribeRegions"], env=self.env(https_proxy=proxy), cwd=self.root,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            # The first attempt's log line is enough: the others take as long.
+            line = b""
+            while not line.endswith(b"\n") and time.monotonic() - started < 25:
+                ready, _, _ = select.select([proc.stderr], [], [], 1)
+                if ready:
+                    data = os.read(proc.stderr.fileno(), 1)
+                    if not data:
+                        break
+                    line += data
+            elapsed = time.monotonic() - started
+        finally:
+            proc.kill()
+            proc.communicate()
+        self.assertRegex(line, rb"\A\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{6} ERROR http-client "
+                               rb"GET https://gux\.api\.quenbry\.example/: TLS handshake timed out after "
+                               rb"10000 milliseconds, Attempt 1\n\Z")
+        self.assertGreaterEqual(elapsed, 10)
+        self.assertLess(elapsed, 20)
 
 
 if __name__ == "__main__":
