@@ -325,7 +325,8 @@ Result<Response> CurlTransport::Send(const Request& request) {
   }
 
   // One handle and one connection cache for the whole chain: a redirect to
-  // the same server reuses the connection. The multi handle goes first.
+  // the same server reuses the connection. The multi handle is cleaned up
+  // first (declared last).
   std::unique_ptr<CURL, void (*)(CURL*)> handle(curl.easy_init(), curl.easy_cleanup);
   std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl.multi_init(), curl.multi_cleanup);
   if (handle == nullptr || multi == nullptr) {
