@@ -57,9 +57,9 @@ class RpcInvoker : public Invoker {
   sdk::ParamMap RequestSimpleParamMap() const;
 
  private:
-  Result<Reply> doGet();
-  Result<Reply> doPostForm();
+  Result<Reply> doSigned(const std::string& method);
   Result<Reply> doPostRaw();
+  Result<Reply> dumpOnly(const http::Request& request);
   bool dryRun() const;
   Result<Reply> send(http::Request request);
 
