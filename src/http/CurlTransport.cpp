@@ -198,7 +198,7 @@ Result<Hop> nextHop(const Hop& from, long status, const std::string& location) {
 
 }  // namespace
 
-ProxySettings ProxyFromEnvironment(std::string_view scheme, const EnvironmentGetter& getenv) {
+ProxySettings ProxyFromEnvironment(std::string_view scheme, const Getenv& getenv) {
   ProxySettings settings;
   if (scheme == "https") {
     settings.proxy = getenv("https_proxy");

@@ -5,6 +5,7 @@
 
 #include "base/Strings.h"
 #include "cli/Errors.h"
+#include "http/RetryingClient.h"
 #include "http/Url.h"
 #include "sdk/DryRun.h"
 #include "sdk/SigV4.h"
@@ -88,7 +89,7 @@ sdk::ParamMap RpcInvoker::RequestParamMap() const {
       {"Action", api_.Name},
       {"Accesskey", basic_.profile->AccessKeyId},
       {"Region", basic_.profile->RegionId},
-      {"Timestamp", sdk::UtcTimestamp(env_->now())},
+      {"Timestamp", sdk::UtcTimestamp(world_->now())},
       {"SignatureVersion", "1.0"},
       {"SignatureMethod", "HMAC-SHA256"},
   };
@@ -120,7 +121,7 @@ Status dump(std::ostream& out, const http::Request& request) {
 }  // namespace
 
 Result<Reply> RpcInvoker::dumpOnly(const http::Request& request) {
-  if (Status st = dump(*env_->out, request); !st.ok()) return st.error();
+  if (Status st = dump(*world_->out, request); !st.ok()) return st.error();
   return Reply{};
 }
 
@@ -169,15 +170,15 @@ Result<Reply> RpcInvoker::doPostRaw() {
   sp.SecretAccessKey = basic_.profile->AccessKeySecret;
   sp.Region = basic_.profile->RegionId;
   sp.Service = basic_.product.Code;
-  sdk::SignV4(sp, env_->now(), "POST", parsedUrl.value(), request.headers, text);
+  sdk::SignV4(sp, world_->now(), "POST", parsedUrl.value(), request.headers, text);
   if (dryRun()) return dumpOnly(request);
   request.headers.push_back({kFlowSource, kSdkCli});
   return send(std::move(request));
 }
 
 Result<Reply> RpcInvoker::send(http::Request request) {
-  std::unique_ptr<http::HttpTransport> transport = env_->newTransport();
-  http::RetryingClient client(*transport, *env_->log, env_->retry);
+  std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
+  http::RetryingClient client(*transport, *world_->err, *world_);
   auto response = client.Do(request);
   if (!response.ok()) return response.error();
   auto decoded = json::Parse(response->body);
