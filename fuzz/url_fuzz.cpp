@@ -2,7 +2,9 @@
 // profile's protocol make one. A URL that parses must give a lower-case
 // scheme and a port in range; its redacted form, which messages show, must
 // hold neither the query nor the user information; an error must show the
-// text only up to the first "?" or "#" (a signed query follows it).
+// text only up to the first "?" or "#" (a signed query follows it). The same
+// text as a profile's protocol must either be refused or name exactly the
+// scheme of the URL made from it, never another host.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include <string_view>
 
 #include "http/Url.h"
-#include "sdk/Http.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -37,7 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)url->Origin();
   }
 
-  auto signedUrl = tarvo::sdk::ParseUrl(text);
-  if (!signedUrl.ok() && signedUrl.error().text.rfind("parse \"", 0) != 0) abort();
+  auto made = tarvo::http::MakeUrl(text, "h.example", "a=b");
+  if (!made.ok()) {
+    if (made.error().text.rfind("parse \"", 0) != 0) abort();
+  } else {
+    auto reparsed = tarvo::http::ParseUrl(made.value());
+    if (!reparsed.ok() || reparsed->host != "h.example" || reparsed->query != "a=b") abort();
+    if (reparsed->scheme.size() != text.size()) abort();
+  }
   return 0;
 }

@@ -41,7 +41,7 @@ std::string formatWords(const std::vector<std::string>& words) {
 
 }  // namespace
 
-CompletionPtr ParseCompletionForShell(const EnvGetter& getenv) {
+CompletionPtr ParseCompletionForShell(const Getenv& getenv) {
   return ParseCompletion(getenv("COMP_LINE"), getenv("COMP_POINT"));
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/World.h"
+
 namespace tarvo::cli {
 
 // A pending shell completion request: the word under the cursor and the
@@ -22,12 +24,9 @@ struct Completion {
 
 using CompletionPtr = std::shared_ptr<Completion>;
 
-// Reads one environment variable; an unset one reads as "".
-using EnvGetter = std::function<std::string(const std::string& name)>;
-
 // The request the shell left in COMP_LINE and COMP_POINT; null for a normal
 // run. A line that cannot be split stops the process (status 2).
-CompletionPtr ParseCompletionForShell(const EnvGetter& getenv);
+CompletionPtr ParseCompletionForShell(const Getenv& getenv);
 // point is COMP_POINT's text; null when line is empty or point is not a
 // base-10 64-bit integer.
 CompletionPtr ParseCompletion(const std::string& line, const std::string& point);

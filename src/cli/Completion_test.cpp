@@ -104,7 +104,7 @@ TEST(ParseLineForCompletion, PointPastTheLineStops) {
 
 TEST(ParseCompletionForShell, ReadsBothVariables) {
   static std::map<std::string, std::string> env;
-  const EnvGetter getenv = [](const std::string& name) { return env.count(name) ? env[name] : std::string(); };
+  const Getenv getenv = [](const std::string& name) { return env.count(name) ? env[name] : std::string(); };
 
   env = {{"COMP_LINE", "tarvo gux Desc"}, {"COMP_POINT", "12"}};
   CompletionPtr got = ParseCompletionForShell(getenv);

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,7 +85,7 @@ Status closeChecked(int fd, const std::string& path) {
   return Success();
 }
 
-std::string tempDirectory(const EnvGetter& getenv) {
+std::string tempDirectory(const Getenv& getenv) {
   std::string dir = getenv("TMPDIR");
   return dir.empty() ? std::string("/tmp") : dir;
 }
@@ -158,17 +157,13 @@ std::string joinPath(const std::string& home, const std::string& name) {
   return out;
 }
 
-std::string getHomeDir(const EnvGetter& getenv) {
-  const std::string mock = getenv("MOCK_USER_HOME_DIR");
+std::string getHomeDir(const World& world) {
+  const std::string mock = world.getenv("MOCK_USER_HOME_DIR");
   if (!mock.empty()) {
     ::mkdir(mock.c_str(), 0777);
     return mock;
   }
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  std::string buf(16384, '\0');
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr) return "";
-  return found->pw_dir != nullptr ? std::string(found->pw_dir) : std::string();
+  return world.userHome();
 }
 
 std::string rcFile(Context& ctx, const std::string& home, const std::string& name) {
@@ -339,7 +334,7 @@ installerStatus zshInstaller::Uninstall(const std::string& cmd, const std::strin
   return std::nullopt;
 }
 
-bool installCompletion(Context& ctx, const std::string& cmd, const EnvGetter& getenv) {
+bool installCompletion(Context& ctx, const std::string& cmd, const World& world) {
   Result<std::string> bin = getBinaryPath();
   if (!bin.ok()) {
     // Nothing was installed or removed: a failure, not the state asked for.
@@ -348,7 +343,7 @@ bool installCompletion(Context& ctx, const std::string& cmd, const EnvGetter& ge
   }
   bool clean = true;
   for (const InstallerPtr& installer :
-       completionInstallers(ctx, getHomeDir(getenv), systemTempFile(tempDirectory(getenv)))) {
+       completionInstallers(ctx, getHomeDir(world), systemTempFile(tempDirectory(world.getenv)))) {
     if (installerStatus st = installer->Install(cmd, bin.value())) {
       Error(ctx.Stderr(), "install completion failed for " + bin.value() + " " + st->text + "\n");
       clean = clean && st->settled;
@@ -357,7 +352,7 @@ bool installCompletion(Context& ctx, const std::string& cmd, const EnvGetter& ge
   return clean;
 }
 
-bool uninstallCompletion(Context& ctx, const std::string& cmd, const EnvGetter& getenv) {
+bool uninstallCompletion(Context& ctx, const std::string& cmd, const World& world) {
   Result<std::string> bin = hookGetBinaryPath(getBinaryPath)();
   if (!bin.ok()) {
     // Nothing was installed or removed: a failure, not the state asked for.
@@ -366,7 +361,7 @@ bool uninstallCompletion(Context& ctx, const std::string& cmd, const EnvGetter& 
   }
   bool clean = true;
   for (const InstallerPtr& installer :
-       completionInstallers(ctx, getHomeDir(getenv), systemTempFile(tempDirectory(getenv)))) {
+       completionInstallers(ctx, getHomeDir(world), systemTempFile(tempDirectory(world.getenv)))) {
     if (installerStatus st = installer->Uninstall(cmd, bin.value())) {
       Error(ctx.Stderr(), "uninstall " + st->text + " failed\n");
       clean = clean && st->settled;
@@ -375,7 +370,7 @@ bool uninstallCompletion(Context& ctx, const std::string& cmd, const EnvGetter& 
   return clean;
 }
 
-CommandPtr NewAutoCompleteCommand(EnvGetter getenv) {
+CommandPtr NewAutoCompleteCommand(const World& world) {
   auto cmd = std::make_shared<Command>();
   cmd->Name = "auto-completion";
   cmd->Short = i18n::T("enable auto completion", "启用自动完成");
@@ -384,9 +379,9 @@ CommandPtr NewAutoCompleteCommand(EnvGetter getenv) {
   uninstallFlag->Name = "uninstall";
   uninstallFlag->Short = i18n::T("uninstall auto completion", "卸载自动完成");
   cmd->Flags().Add(uninstallFlag);
-  cmd->Run = [getenv = std::move(getenv), uninstallFlag](Context& ctx, const Args&) -> Status {
-    const bool clean = uninstallFlag->IsAssigned() ? uninstallCompletion(ctx, "tarvo", getenv)
-                                                   : installCompletion(ctx, "tarvo", getenv);
+  cmd->Run = [&world, uninstallFlag](Context& ctx, const Args&) -> Status {
+    const bool clean = uninstallFlag->IsAssigned() ? uninstallCompletion(ctx, "tarvo", world)
+                                                   : installCompletion(ctx, "tarvo", world);
     if (!clean) return tarvo::Error::Reported();
     return Success();
   };

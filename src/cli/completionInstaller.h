@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "base/World.h"
 #include "cli/Command.h"
 #include "cli/Completion.h"
 
 namespace tarvo::cli {
 
 // `auto-completion [--uninstall]`: registers the program's completion in the
-// user's bash and zsh start-up files, or takes it out again. getenv supplies
-// MOCK_USER_HOME_DIR and TMPDIR.
-CommandPtr NewAutoCompleteCommand(EnvGetter getenv);
+// user's bash and zsh start-up files, or takes it out again. world supplies
+// MOCK_USER_HOME_DIR, TMPDIR and the user's home directory.
+CommandPtr NewAutoCompleteCommand(const World& world);
 
 using BinaryPathGetter = std::function<Result<std::string>()>;
 // Takes the real executable-path getter and returns the one to call; tests
@@ -76,7 +77,7 @@ class zshInstaller final : public completionInstaller {
 
 // Home directory for the rc files: MOCK_USER_HOME_DIR (created if missing),
 // else the user database's entry, else "".
-std::string getHomeDir(const EnvGetter& getenv);
+std::string getHomeDir(const World& world);
 // home joined with name and cleaned lexically ("" + ".bashrc" is ".bashrc").
 std::string joinPath(const std::string& home, const std::string& name);
 // Prints the candidate path on ctx's writer; returns it when it exists, else "".
@@ -94,7 +95,7 @@ Status copyFile(const std::string& src, const std::string& dst);
 
 // Each returns false when an installer failed for a reason other than the
 // file's state, so the command ends with status 1.
-bool installCompletion(Context& ctx, const std::string& cmd, const EnvGetter& getenv);
-bool uninstallCompletion(Context& ctx, const std::string& cmd, const EnvGetter& getenv);
+bool installCompletion(Context& ctx, const std::string& cmd, const World& world);
+bool uninstallCompletion(Context& ctx, const std::string& cmd, const World& world);
 
 }  // namespace tarvo::cli

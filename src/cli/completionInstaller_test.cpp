@@ -191,11 +191,16 @@ TEST(RemoveFromFile, RewritesInPlaceAndDropsTheBackup) {
   EXPECT_FALSE(fs::exists(rc + ".bck"));
 }
 
+// A world with these variables and no home in the user database.
 struct Env {
   std::map<std::string, std::string> vars;
-  EnvGetter getter() {
-    return [this](const std::string& name) { return vars.count(name) ? vars[name] : std::string(); };
+  World world;
+
+  explicit Env(std::map<std::string, std::string> variables) : vars(std::move(variables)) {
+    world.getenv = [this](const std::string& name) { return vars.count(name) ? vars[name] : std::string(); };
+    world.userHome = [] { return std::string(); };
   }
+  const World& getter() const { return world; }
 };
 
 
@@ -222,10 +227,10 @@ TEST(Install, RefusesPathsTheShellWouldSplitOrInterpret) {
 
 TEST(GetHomeDir, CreatesTheMockHome) {
   TempDir dir;
-  Env env{{{"MOCK_USER_HOME_DIR", dir / "new"}}};
+  Env env({{"MOCK_USER_HOME_DIR", dir / "new"}});
   EXPECT_EQ(getHomeDir(env.getter()), dir / "new");
   EXPECT_TRUE(fs::is_directory(dir / "new"));
-  Env deeper{{{"MOCK_USER_HOME_DIR", dir / "a/b"}}};
+  Env deeper({{"MOCK_USER_HOME_DIR", dir / "a/b"}});
   EXPECT_EQ(getHomeDir(deeper.getter()), dir / "a/b");
   EXPECT_FALSE(fs::exists(dir / "a"));
 }
@@ -234,7 +239,7 @@ TEST(UninstallCompletion, TakesTheExecutablePathFromTheHook) {
   TempDir dir;
   ::mkdir((dir / "home").c_str(), 0755);
   ::mkdir((dir / "tmp").c_str(), 0755);
-  Env env{{{"MOCK_USER_HOME_DIR", dir / "home"}, {"TMPDIR", dir / "tmp"}}};
+  Env env({{"MOCK_USER_HOME_DIR", dir / "home"}, {"TMPDIR", dir / "tmp"}});
   writeFile(dir / "home/.bashrc", "x\n\ncomplete -C /opt/q/tarvo tarvo\n");
   DisableColor();
 

@@ -289,7 +289,7 @@ Result<CURLcode> perform(const CurlLibrary& curl, CURLM* multi, CURL* handle, Ha
 
 }  // namespace
 
-ProxySettings ProxyFromEnvironment(std::string_view scheme, const EnvironmentGetter& getenv) {
+ProxySettings ProxyFromEnvironment(std::string_view scheme, const Getenv& getenv) {
   ProxySettings settings;
   if (scheme == "https") {
     settings.proxy = getenv("https_proxy");

@@ -6,12 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/World.h"
 #include "http/HttpTransport.h"
 
 namespace tarvo::http {
-
-// Reads one environment variable; an unset variable reads as "".
-using EnvironmentGetter = std::function<std::string(const std::string& name)>;
 
 struct ProxySettings {
   std::string proxy;    // "" for a direct connection
@@ -23,7 +21,7 @@ struct ProxySettings {
 // no_proxy or NO_PROXY. HTTP_PROXY is ignored when REQUEST_METHOD is set:
 // a CGI program receives a client's "Proxy:" request header as HTTP_PROXY,
 // and that client must not choose our proxy.
-ProxySettings ProxyFromEnvironment(std::string_view scheme, const EnvironmentGetter& getenv);
+ProxySettings ProxyFromEnvironment(std::string_view scheme, const Getenv& getenv);
 
 // A reply body larger than this, after gzip is undone, ends the exchange
 // with an error: a small compressed reply cannot fill the memory.
@@ -34,7 +32,7 @@ inline constexpr std::chrono::milliseconds kTlsHandshakeTimeout{10'000};
 struct CurlOptions {
   // Proxy variables (see ProxyFromEnvironment) and SSL_CERT_FILE,
   // SSL_CERT_DIR, which name the trusted roots when set.
-  EnvironmentGetter getenv;
+  Getenv getenv;
   std::string userAgent;  // "" for "tarvo/<version>"
   std::size_t maxBodyBytes = kMaxBodyBytes;
   std::string library = "libcurl.so.4";

@@ -19,26 +19,31 @@
 
 #include "http/RetryingClient.h"
 #include "http/TestHttpServer.h"
+#include "testing/World.h"
 
 namespace tarvo::http {
 namespace {
 
 using Answer = TestHttpServer::Answer;
 
-EnvironmentGetter environmentOf(std::map<std::string, std::string> variables) {
-  return [variables = std::move(variables)](const std::string& name) {
-    auto found = variables.find(name);
-    return found == variables.end() ? std::string() : found->second;
-  };
+Getenv environmentOf(std::map<std::string, std::string> variables) {
+  return testing::MapEnvironment(std::move(variables));
 }
 
 CurlTransport transport(std::map<std::string, std::string> variables = {}, std::size_t maxBody = kMaxBodyBytes) {
   return CurlTransport(CurlOptions{environmentOf(std::move(variables)), "tarvo/test", maxBody, "libcurl.so.4"});
 }
 
-RetryEnvironment noWaiting() {
-  return RetryEnvironment{[] { return LocalTime{2024, 3, 5, 7, 8, 9, 123456}; },
-                          [](std::chrono::nanoseconds) {}, [](std::int64_t) { return 0; }};
+const World& noWaiting() {
+  static const World world = [] {
+    testing::UseUtcAsLocalTime();
+    World w;
+    w.now = [] { return testing::Utc(2024, 3, 5, 7, 8, 9, 123456); };
+    w.sleep = [](std::chrono::nanoseconds) {};
+    w.random = [](std::int64_t) { return 0; };
+    return w;
+  }();
+  return world;
 }
 
 std::string gzip(const std::string& data) {

@@ -23,7 +23,11 @@ TEST(CurlTransport, LoadsLibcurlOnlyWhenARequestIsSent) {
   });
   CurlTransport curl(CurlOptions{});
   std::ostringstream log;
-  RetryingClient client(curl, log, SystemRetryEnvironment());
+  World world;
+  world.now = [] { return std::chrono::system_clock::now(); };
+  world.sleep = [](std::chrono::nanoseconds) {};
+  world.random = [](std::int64_t) { return 0; };
+  RetryingClient client(curl, log, world);
   EXPECT_FALSE(curlLoaded());
 
   Result<Response> response = client.Do(Request{"GET", server.Url("/"), {}, ""});

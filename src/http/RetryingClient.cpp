@@ -1,13 +1,8 @@
 #include "http/RetryingClient.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <ostream>
-#include <random>
-#include <thread>
 
 namespace tarvo::http {
 namespace {
@@ -18,27 +13,7 @@ using std::chrono::nanoseconds;
 constexpr nanoseconds kFirstWait = milliseconds(100);
 constexpr nanoseconds kLongestWait = milliseconds(2000);
 
-LocalTime localNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm parts{};
-  localtime_r(&now.tv_sec, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                   parts.tm_min,         parts.tm_sec,     static_cast<int>(now.tv_nsec / 1000)};
-}
-
 }  // namespace
-
-RetryEnvironment SystemRetryEnvironment() {
-  auto generator = std::make_shared<std::mt19937_64>(std::random_device{}());
-  return RetryEnvironment{
-      localNow,
-      [](nanoseconds wait) { std::this_thread::sleep_for(wait); },
-      [generator](std::int64_t bound) {
-        return std::uniform_int_distribution<std::int64_t>(0, bound - 1)(*generator);
-      },
-  };
-}
 
 std::string FormatLogTime(const LocalTime& t) {
   char text[64];
@@ -47,9 +22,8 @@ std::string FormatLogTime(const LocalTime& t) {
   return text;
 }
 
-RetryingClient::RetryingClient(HttpTransport& transport, std::ostream& log,
-                               RetryEnvironment environment)
-    : transport_(transport), log_(log), environment_(std::move(environment)) {}
+RetryingClient::RetryingClient(HttpTransport& transport, std::ostream& log, const World& world)
+    : transport_(transport), log_(log), world_(world) {}
 
 nanoseconds RetryingClient::waitBefore(int nextAttempt) {
   // The wait doubles per failed attempt up to kLongestWait; half of it is
@@ -57,7 +31,7 @@ nanoseconds RetryingClient::waitBefore(int nextAttempt) {
   // back together.
   nanoseconds full = std::min(kLongestWait, kFirstWait * (std::int64_t{1} << (nextAttempt - 2)));
   nanoseconds half = full / 2;
-  nanoseconds jitter(environment_.random(std::max<std::int64_t>(1, half.count())));
+  nanoseconds jitter(world_.random(std::max<std::int64_t>(1, half.count())));
   return std::max(kFirstWait, half + jitter);
 }
 
@@ -70,11 +44,11 @@ Result<Response> RetryingClient::Do(const Request& request) {
       if (result->failure) return *result->failure;
       return result;
     }
-    log_ << FormatLogTime(environment_.now()) << " ERROR " << kComponentName << " "
+    log_ << FormatLogTime(ToLocalTime(world_.now())) << " ERROR " << kComponentName << " "
          << result.error().text << ", Attempt " << attempt << "\n"
          << std::flush;
     if (attempt == kMaxAttempts) return result;
-    environment_.sleep(waitBefore(attempt + 1));
+    world_.sleep(waitBefore(attempt + 1));
   }
 }
 

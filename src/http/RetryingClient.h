@@ -1,31 +1,13 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <string>
 
+#include "base/World.h"
 #include "http/HttpTransport.h"
 
 namespace tarvo::http {
-
-// A moment on the local wall clock, as a log line shows it.
-struct LocalTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, microsecond = 0;
-};
-
-// What the retry loop needs from the outside world, injected so that tests
-// see exact log lines and waits without sleeping.
-struct RetryEnvironment {
-  std::function<LocalTime()> now;
-  std::function<void(std::chrono::nanoseconds)> sleep;
-  // A uniformly random integer in [0, bound); bound is at least 1.
-  std::function<std::int64_t(std::int64_t bound)> random;
-};
-
-// The local clock, a real sleep and a freshly seeded generator.
-RetryEnvironment SystemRetryEnvironment();
 
 // "2024/03/05 07:08:09.123456"
 std::string FormatLogTime(const LocalTime& time);
@@ -43,7 +25,8 @@ inline constexpr const char* kComponentName = "http-client";
 // of min(2 s, 100 ms * 2^(n-1)) and r is random in [0, c).
 class RetryingClient {
  public:
-  RetryingClient(HttpTransport& transport, std::ostream& log, RetryEnvironment environment);
+  // world gives the clock of the log lines, the sleep and the random jitter.
+  RetryingClient(HttpTransport& transport, std::ostream& log, const World& world);
 
   // The response, or the last attempt's error, or the error of a response
   // that broke off (Response::failure); a returned response has no failure.
@@ -54,7 +37,7 @@ class RetryingClient {
 
   HttpTransport& transport_;
   std::ostream& log_;
-  RetryEnvironment environment_;
+  const World& world_;
 };
 
 }  // namespace tarvo::http

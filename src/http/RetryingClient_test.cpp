@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "http/FakeTransport.h"
+#include "testing/World.h"
 
 namespace tarvo::http {
 namespace {
@@ -22,18 +23,19 @@ struct Recorder {
   int readings = 0;
   double fraction = 0;  // r = fraction * bound, kept below bound
 
-  RetryEnvironment environment() {
-    return RetryEnvironment{
-        [this] {
-          ++readings;
-          return LocalTime{2024, 3, 5, 7, 8, 8 + readings, 123455 + readings};
-        },
-        [this](nanoseconds wait) { waits.push_back(wait); },
-        [this](std::int64_t bound) {
-          bounds.push_back(bound);
-          auto r = static_cast<std::int64_t>(fraction * static_cast<double>(bound));
-          return std::min(r, bound - 1);
-        },
+  World world;
+
+  Recorder() {
+    testing::UseUtcAsLocalTime();
+    world.now = [this] {
+      ++readings;
+      return testing::Utc(2024, 3, 5, 7, 8, 8 + readings, 123455 + readings);
+    };
+    world.sleep = [this](nanoseconds wait) { waits.push_back(wait); };
+    world.random = [this](std::int64_t bound) {
+      bounds.push_back(bound);
+      auto r = static_cast<std::int64_t>(fraction * static_cast<double>(bound));
+      return std::min(r, bound - 1);
     };
   }
 };
@@ -47,7 +49,7 @@ TEST(RetryingClient, ThreeFailuresLogThreeLinesAndReturnTheLastError) {
       .Fail("GET http://ecs.example.com/: Failed to connect");
   Recorder recorder;
   std::ostringstream log;
-  RetryingClient client(fake, log, recorder.environment());
+  RetryingClient client(fake, log, recorder.world);
 
   Result<Response> result = client.Do(kGet);
 
@@ -84,7 +86,7 @@ TEST(RetryingClient, WaitsBetweenAttempts) {
     Recorder recorder;
     recorder.fraction = c.fraction;
     std::ostringstream log;
-    RetryingClient client(fake, log, recorder.environment());
+    RetryingClient client(fake, log, recorder.world);
     (void)client.Do(kGet);
     EXPECT_EQ(recorder.waits, (std::vector<nanoseconds>{c.beforeSecond, c.beforeThird}));
     // c is 50 ms before the second attempt and 100 ms before the third.
@@ -99,7 +101,7 @@ TEST(RetryingClient, AnyResponseEndsTheLoop) {
     fake.Fail("GET http://ecs.example.com/: Connection refused").Reply(status, R"({"Code":"X"})");
     Recorder recorder;
     std::ostringstream log;
-    RetryingClient client(fake, log, recorder.environment());
+    RetryingClient client(fake, log, recorder.world);
 
     Result<Response> result = client.Do(kGet);
 
@@ -120,7 +122,7 @@ TEST(RetryingClient, ResponseThatBrokeOffIsAnErrorWithoutRetry) {
   fake.Reply(broken);
   Recorder recorder;
   std::ostringstream log;
-  RetryingClient client(fake, log, recorder.environment());
+  RetryingClient client(fake, log, recorder.world);
 
   Result<Response> result = client.Do(kGet);
 
@@ -141,7 +143,7 @@ TEST(RetryingClient, RequestThatCannotBeBuiltFailsAtOnce) {
     FakeTransport fake;
     Recorder recorder;
     std::ostringstream log;
-    RetryingClient client(fake, log, recorder.environment());
+    RetryingClient client(fake, log, recorder.world);
 
     Result<Response> result = client.Do(request);
 

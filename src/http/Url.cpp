@@ -30,9 +30,53 @@ bool isIpv6Char(unsigned char c) {
          c == '%' || isAlpha(c) || c == '-' || c == '_' || c == '~';
 }
 
+bool isScheme(std::string_view s) {
+  if (s.empty() || !isAlpha(s[0])) return false;
+  for (unsigned char c : s) {
+    if (!isSchemeChar(c)) return false;
+  }
+  return true;
+}
+
 std::string quoteChar(unsigned char c) { return std::string("\"") + static_cast<char>(c) + "\""; }
 
 }  // namespace
+
+std::string Quote(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xf];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+Result<std::string> MakeUrl(std::string_view scheme, std::string_view host, std::string_view query) {
+  std::string base(scheme);
+  base += "://";
+  base += host;
+  if (scheme.empty()) return Error::Plain("parse " + Quote(base) + ": missing protocol scheme");
+  if (!isScheme(scheme)) {
+    return Error::Plain("parse " + Quote(base) + ": invalid protocol scheme " + Quote(scheme));
+  }
+  if (query.empty()) return base;
+  return base + "?" + std::string(query);
+}
 
 std::string_view UrlWithoutQuery(std::string_view text) {
   return text.substr(0, text.find_first_of("?#"));
@@ -48,6 +92,14 @@ std::string Url::Redacted() const {
   std::string out = scheme + "://" + host;
   if (!port.empty()) out += ":" + port;
   out += path.empty() ? "/" : path;
+  return out;
+}
+
+std::string Url::HostPort() const { return port.empty() ? host : host + ":" + port; }
+
+std::string Url::RequestTarget() const {
+  std::string out = path.empty() ? "/" : path;
+  if (!query.empty()) out += "?" + query;
   return out;
 }
 
@@ -68,10 +120,7 @@ Result<Url> ParseUrl(std::string_view text) {
     return fail("missing protocol scheme");
   }
   std::string_view scheme = text.substr(0, colon);
-  if (!isAlpha(scheme[0])) return fail("invalid protocol scheme \"" + std::string(scheme) + "\"");
-  for (unsigned char c : scheme) {
-    if (!isSchemeChar(c)) return fail("invalid protocol scheme \"" + std::string(scheme) + "\"");
-  }
+  if (!isScheme(scheme)) return fail("invalid protocol scheme \"" + std::string(scheme) + "\"");
   url.scheme = ToLower(scheme);
 
   std::string_view rest = text.substr(colon + 1);

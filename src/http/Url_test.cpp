@@ -81,7 +81,48 @@ TEST(CanonicalHeaderName, Forms) {
   EXPECT_EQ(CanonicalHeaderName("flow-source"), "Flow-Source");
   EXPECT_EQ(CanonicalHeaderName("X-AMZ-DATE"), "X-Amz-Date");
   EXPECT_EQ(CanonicalHeaderName("content-md5"), "Content-Md5");
+  EXPECT_EQ(CanonicalHeaderName("a--b"), "A--B");
   EXPECT_EQ(CanonicalHeaderName("not a token"), "not a token");
+}
+
+TEST(Url, WireParts) {
+  Result<Url> url = ParseUrl("http://h.example:8080/a/b?x=1#frag");
+  ASSERT_TRUE(url.ok());
+  EXPECT_EQ(url->HostPort(), "h.example:8080");
+  EXPECT_EQ(url->RequestTarget(), "/a/b?x=1");
+  EXPECT_EQ(ParseUrl("https://h.example?Signature=ab")->RequestTarget(), "/?Signature=ab");
+}
+
+// A profile's protocol becomes the URL's scheme; one that is not a plain
+// scheme must not send the request somewhere else.
+TEST(MakeUrl, SchemeIsCheckedBeforeItIsJoined) {
+  struct Case {
+    const char* scheme;
+    const char* query;
+    const char* want;  // the URL or the error text
+  };
+  const Case cases[] = {
+      {"https", "a=b", "https://h.example?a=b"},
+      {"HTTP", "", "HTTP://h.example"},
+      {"svc+v1.x-y", "", "svc+v1.x-y://h.example"},
+      {"", "a=b", "parse \"://h.example\": missing protocol scheme"},
+      {"http:", "", "parse \"http:://h.example\": invalid protocol scheme \"http:\""},
+      {"http://other.example/#", "a=b",
+       "parse \"http://other.example/#://h.example\": invalid protocol scheme \"http://other.example/#\""},
+      {"ht tp\n", "", "parse \"ht tp\\n://h.example\": invalid protocol scheme \"ht tp\\n\""},
+      {"1http", "", "parse \"1http://h.example\": invalid protocol scheme \"1http\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    Result<std::string> url = MakeUrl(c.scheme, "h.example", c.query);
+    EXPECT_EQ(url.ok() ? *url : url.error().text, c.want);
+  }
+}
+
+TEST(Quote, ControlBytesStayVisible) {
+  EXPECT_EQ(Quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(Quote(std::string("\n\r\t\x01\x7f\0", 6)), "\"\\n\\r\\t\\x01\\x7f\\x00\"");
+  EXPECT_EQ(Quote("\xe4\xb8\xad"), "\"\xe4\xb8\xad\"");
 }
 
 }  // namespace

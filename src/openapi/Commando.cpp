@@ -12,12 +12,11 @@ CallHook& hookdo() {
   return hook;
 }
 
-Commando::Commando(std::ostream& w, CallProfile profile, catalogue::Repository repo, ProfileLoader loadProfile,
-                   Environment env)
+Commando::Commando(const World& world, CallProfile profile, catalogue::Repository repo, ProfileLoader loadProfile)
     : profile_(std::move(profile)),
-      library_(w, profile_.Language, std::move(repo)),
+      library_(*world.out, profile_.Language, std::move(repo)),
       loadProfile_(std::move(loadProfile)),
-      env_(std::move(env)) {}
+      world_(world) {}
 
 Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   if (args.empty()) {
@@ -43,7 +42,7 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
   if (Status st = basic.Init(ctx, *product); !st.ok()) return st.error();
   auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
   if (!found) return NewInvalidApiError(apiOrMethod, *product);
-  return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), env_));
+  return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_));
 }
 
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {

@@ -9,7 +9,7 @@
 #include "base/Result.h"
 #include "catalogue/Repository.h"
 #include "cli/Command.h"
-#include "openapi/Environment.h"
+#include "base/World.h"
 #include "openapi/Invoker.h"
 #include "openapi/Library.h"
 #include "openapi/Profile.h"
@@ -24,8 +24,8 @@ CallHook& hookdo();
 // The product dispatcher bound to the root command: `tarvo <product> <ApiName> --Param value`.
 class Commando {
  public:
-  Commando(std::ostream& w, CallProfile profile, catalogue::Repository repo, ProfileLoader loadProfile,
-           Environment env);
+  // Replies and dumps go to world.out, the HTTP client's log lines to world.err.
+  Commando(const World& world, CallProfile profile, catalogue::Repository repo, ProfileLoader loadProfile);
 
   Status Main(cli::Context& ctx, const cli::Args& args);
   Status Help(cli::Context& ctx, const cli::Args& args);
@@ -42,7 +42,7 @@ class Commando {
   CallProfile profile_;
   Library library_;
   ProfileLoader loadProfile_;
-  Environment env_;
+  const World& world_;
 };
 
 // Re-indents JSON text with tabs and sorted keys; text that does not decode comes back unchanged.

@@ -6,6 +6,8 @@
 #include "openapi/Commando.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "http/FakeTransport.h"
 #include "i18n/Text.h"
 #include "openapi/Flags.h"
+#include "testing/World.h"
 
 namespace tarvo::openapi {
 namespace {
@@ -66,7 +69,7 @@ std::shared_ptr<const catalogue::Reader> fixtureCatalogue() {
   });
 }
 
-// The one transport of a call, handed out by Environment::newTransport.
+// The one transport of a call, handed out by World::newTransport.
 class Forward : public http::HttpTransport {
  public:
   explicit Forward(http::HttpTransport& to) : to_(to) {}
@@ -77,10 +80,8 @@ class Forward : public http::HttpTransport {
   http::HttpTransport& to_;
 };
 
-// 2024-03-05T07:08:09Z
-std::chrono::system_clock::time_point fixedNow() {
-  return std::chrono::system_clock::time_point(std::chrono::seconds(1709622489));
-}
+// 2024-03-05T07:08:09.123456Z, 15:08:09 in the local time of these tests.
+std::chrono::system_clock::time_point fixedNow() { return testing::Utc(2024, 3, 5, 7, 8, 9, 123456); }
 
 struct Outcome {
   std::string out, err;
@@ -96,19 +97,20 @@ struct Harness {
   Outcome run(const cli::Args& args) {
     cli::DisableColor();
     std::ostringstream out, err;
-    Environment env;
-    env.out = &out;  // the dump shares standard output with the reply
-    env.log = &err;
-    env.now = fixedNow;
-    env.newTransport = [this] { return std::make_unique<Forward>(fake); };
-    env.retry.now = [] { return http::LocalTime{2024, 3, 5, 15, 8, 9, 123456}; };
-    env.retry.sleep = [this](nanoseconds d) { waits.push_back(d); };
-    env.retry.random = [](std::int64_t bound) { return bound / 2; };
+    ::setenv("TZ", "CST-8", 1);
+    ::tzset();
+    World world;
+    world.out = &out;  // the dump shares standard output with the reply
+    world.err = &err;
+    world.now = fixedNow;
+    world.newTransport = [this] { return std::make_unique<Forward>(fake); };
+    world.sleep = [this](nanoseconds d) { waits.push_back(d); };
+    world.random = [](std::int64_t bound) { return bound / 2; };
     ProfileLoader loader = [this](cli::Context&) -> Result<CallProfile> {
       if (loadError) return *loadError;
       return profile;
     };
-    Commando commando(out, profile, catalogue::LoadRepository(fixtureCatalogue()), loader, std::move(env));
+    Commando commando(world, profile, catalogue::LoadRepository(fixtureCatalogue()), loader);
     auto root = std::make_shared<cli::Command>();
     root->Name = "tarvo";
     root->Short = i18n::T("tarvo", "tarvo");

@@ -5,8 +5,9 @@
 
 #include "base/Strings.h"
 #include "cli/Errors.h"
+#include "http/RetryingClient.h"
+#include "http/Url.h"
 #include "sdk/DryRun.h"
-#include "sdk/Http.h"
 #include "sdk/SigV4.h"
 #include "sdk/Utils.h"
 
@@ -72,10 +73,10 @@ Status RpcInvoker::Prepare(cli::Context& ctx) {
 
 Result<Reply> RpcInvoker::Call() {
   const std::string method = ToUpper(api_.Method);
-  if (method == "GET|POST" || method == "POST|GET" || method == "GET") return doGet();
+  if (method == "GET|POST" || method == "POST|GET" || method == "GET") return doSigned("GET");
   if (method == "POST") {
     if (ToUpper(api_.ContentType) == "APPLICATION/JSON") return doPostRaw();
-    return doPostForm();
+    return doSigned("POST");
   }
   return Error::Plain("unsupported method");
 }
@@ -88,7 +89,7 @@ sdk::ParamMap RpcInvoker::RequestParamMap() const {
       {"Action", api_.Name},
       {"Accesskey", basic_.profile->AccessKeyId},
       {"Region", basic_.profile->RegionId},
-      {"Timestamp", sdk::UtcTimestamp(env_->now())},
+      {"Timestamp", sdk::UtcTimestamp(world_->now())},
       {"SignatureVersion", "1.0"},
       {"SignatureMethod", "HMAC-SHA256"},
   };
@@ -107,101 +108,39 @@ bool RpcInvoker::dryRun() const { return basic_.flags->Assigned("dryrun"); }
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool isSchemeChar(char c) {
-  return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-// s in double quotes with control bytes made visible, so that a message
-// naming it stays on one line.
-std::string quoted(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7f) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-  return out;
-}
-
-// protocol "://" domain, then "?" and the query when there is one. The
-// profile's protocol is the URL's scheme: an empty one leaves the URL without
-// a scheme, and one holding anything else than scheme characters would move
-// the request elsewhere ("http://other.example/#" names another host). Such a
-// URL cannot be built, so the call fails before anything is sent or printed.
-Result<std::string> callUrl(const std::string& protocol, const std::string& domain, const std::string& query) {
-  const std::string base = protocol + "://" + domain;
-  if (protocol.empty()) return Error::Plain("parse " + quoted(base) + ": missing protocol scheme");
-  if (!isAlpha(protocol[0]) || !std::all_of(protocol.begin(), protocol.end(), isSchemeChar)) {
-    return Error::Plain("parse " + quoted(base) + ": invalid protocol scheme " + quoted(protocol));
-  }
-  return query.empty() ? base : base + "?" + query;
-}
-
-sdk::HeaderList toHeaderList(const std::vector<http::Header>& headers) {
-  sdk::HeaderList list;
-  for (const auto& h : headers) list.emplace_back(h.name, h.value);
-  return list;
-}
-
-// Writes the dry-run dump of request. What a real call would refuse to send
-// (a header value with a line break, a URL that does not parse) is refused
-// here too, so the dump never shows a request that cannot exist.
+// Writes the dry-run dump of request; what a real call would refuse to send
+// is refused here too, so the dump never shows a request that cannot exist.
 Status dump(std::ostream& out, const http::Request& request) {
-  if (Status valid = http::ValidateRequest(request); !valid.ok()) return valid;
-  auto parsed = sdk::ParseUrl(request.url);
-  if (!parsed.ok()) return parsed.error();
-  const std::string text = sdk::DumpRequest(request.method, parsed.value(), toHeaderList(request.headers), request.body);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  Result<std::string> text = sdk::DumpRequest(request);
+  if (!text.ok()) return text.error();
+  out.write(text->data(), static_cast<std::streamsize>(text->size()));
   out.flush();
   return Success();
 }
 
 }  // namespace
 
-Result<Reply> RpcInvoker::doGet() {
-  const sdk::ParamMap params = RequestParamMap();
-  const std::string canonical = sdk::GetStringToSign(params);
-  const std::string signature = sdk::Sign(canonical, basic_.profile->AccessKeySecret);
-  auto url = callUrl(basic_.profile->Protocol, basic_.product.Domain, canonical + "&Signature=" + signature);
-  if (!url.ok()) return url.error();
-  if (dryRun()) {
-    Status st = dump(*env_->out, {"GET", url.value(), {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, ""});
-    if (!st.ok()) return st.error();
-    return Reply{};
-  }
-  return send(http::Request{"GET", url.value(), {{"Accept", "application/json"}, {kFlowSource, kSdkCli}}, ""});
+Result<Reply> RpcInvoker::dumpOnly(const http::Request& request) {
+  if (Status st = dump(*world_->out, request); !st.ok()) return st.error();
+  return Reply{};
 }
 
-Result<Reply> RpcInvoker::doPostForm() {
+// The signed GET and the form POST differ only in how they carry the signed
+// parameters: in the URL alone, or in the URL and a form body.
+Result<Reply> RpcInvoker::doSigned(const std::string& method) {
   sdk::ParamMap params = RequestParamMap();
   const std::string canonical = sdk::GetStringToSign(params);
   const std::string signature = sdk::Sign(canonical, basic_.profile->AccessKeySecret);
-  params["Signature"] = signature;
-  auto url = callUrl(basic_.profile->Protocol, basic_.product.Domain, canonical + "&Signature=" + signature);
+  auto url = http::MakeUrl(basic_.profile->Protocol, basic_.product.Domain, canonical + "&Signature=" + signature);
   if (!url.ok()) return url.error();
   if (dryRun()) {
-    Status st = dump(*env_->out, {"POST", url.value(), {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, ""});
-    if (!st.ok()) return st.error();
-    return Reply{};
+    return dumpOnly({method, url.value(), {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, ""});
   }
-  return send(http::Request{"POST",
+  if (method == "GET") {
+    return send(http::Request{"GET", url.value(), {{"Accept", "application/json"}, {kFlowSource, kSdkCli}}, ""});
+  }
+  params["Signature"] = signature;
+  return send(http::Request{method,
                             url.value(),
                             {{"Accept", "application/json"},
                              {"Content-Type", "application/x-www-form-urlencoded"},
@@ -221,31 +160,25 @@ Result<Reply> RpcInvoker::doPostRaw() {
   body.Set("Action", json::Value::String(api_.Name));
   const std::string text = json::WriteCompactSorted(body);
 
-  auto url = callUrl(basic_.profile->Protocol, basic_.product.Domain, "");
+  auto url = http::MakeUrl(basic_.profile->Protocol, basic_.product.Domain, "");
   if (!url.ok()) return url.error();
-  auto parsedUrl = sdk::ParseUrl(url.value());
+  auto parsedUrl = http::ParseUrl(url.value());
   if (!parsedUrl.ok()) return parsedUrl.error();
-  sdk::HeaderList headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+  http::Request request{"POST", url.value(), {{"Content-Type", "application/json"}, {"Accept", "application/json"}}, text};
   sdk::SigV4Params sp;
   sp.AccessKeyId = basic_.profile->AccessKeyId;
   sp.SecretAccessKey = basic_.profile->AccessKeySecret;
   sp.Region = basic_.profile->RegionId;
   sp.Service = basic_.product.Code;
-  sdk::SignV4(sp, env_->now(), "POST", parsedUrl.value(), headers, text);
-  http::Request request{"POST", url.value(), {}, text};
-  for (const auto& [name, value] : headers) request.headers.push_back({name, value});
-  if (dryRun()) {
-    Status st = dump(*env_->out, request);
-    if (!st.ok()) return st.error();
-    return Reply{};
-  }
+  sdk::SignV4(sp, world_->now(), "POST", parsedUrl.value(), request.headers, text);
+  if (dryRun()) return dumpOnly(request);
   request.headers.push_back({kFlowSource, kSdkCli});
   return send(std::move(request));
 }
 
 Result<Reply> RpcInvoker::send(http::Request request) {
-  std::unique_ptr<http::HttpTransport> transport = env_->newTransport();
-  http::RetryingClient client(*transport, *env_->log, env_->retry);
+  std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
+  http::RetryingClient client(*transport, *world_->err, *world_);
   auto response = client.Do(request);
   if (!response.ok()) return response.error();
   auto decoded = json::Parse(response->body);

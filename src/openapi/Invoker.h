@@ -9,7 +9,8 @@
 #include "catalogue/Product.h"
 #include "cli/Context.h"
 #include "json/Json.h"
-#include "openapi/Environment.h"
+#include "base/World.h"
+#include "http/HttpTransport.h"
 #include "openapi/Profile.h"
 #include "sdk/Request.h"
 #include "sdk/Signature.h"
@@ -49,8 +50,8 @@ class BasicInvoker {
 // The one invoker: every API is called in the RPC style.
 class RpcInvoker : public Invoker {
  public:
-  RpcInvoker(BasicInvoker basic, catalogue::Api api, const Environment& env)
-      : basic_(std::move(basic)), api_(std::move(api)), env_(&env) {}
+  RpcInvoker(BasicInvoker basic, catalogue::Api api, const World& world)
+      : basic_(std::move(basic)), api_(std::move(api)), world_(&world) {}
 
   Status Prepare(cli::Context& ctx) override;
   Result<Reply> Call() override;
@@ -61,15 +62,15 @@ class RpcInvoker : public Invoker {
   sdk::ParamMap RequestSimpleParamMap() const;
 
  private:
-  Result<Reply> doGet();
-  Result<Reply> doPostForm();
+  Result<Reply> doSigned(const std::string& method);
   Result<Reply> doPostRaw();
+  Result<Reply> dumpOnly(const http::Request& request);
   bool dryRun() const;
   Result<Reply> send(http::Request request);
 
   BasicInvoker basic_;
   catalogue::Api api_;
-  const Environment* env_;
+  const World* world_;
 };
 
 }  // namespace tarvo::openapi

@@ -1,35 +1,34 @@
 #include "sdk/DryRun.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "http/Url.h"
 
 namespace tarvo::sdk {
 
-std::string DumpRequest(std::string_view method, const Url& url, const HeaderList& headers,
-                        std::string_view body) {
+Result<std::string> DumpRequest(const http::Request& request) {
+  if (Status valid = http::ValidateRequest(request); !valid.ok()) return valid.error();
+  Result<http::Url> url = http::ParseUrl(request.url);
+  if (!url.ok()) return url.error();
+
   std::string out = "Skip invoke in dry-run mode, request is:\n";
   out += std::string(36, '-');
   out += '\n';
 
-  out += method;
-  out += ' ';
-  out += url.Path.empty() ? "/" : url.Path;
-  if (!url.RawQuery.empty()) {
-    out += '?';
-    out += url.RawQuery;
-  }
-  out += " HTTP/1.1\r\n";
-  out += "Host: " + url.Host + "\r\n";
+  out += request.method + " " + url->RequestTarget() + " HTTP/1.1\r\n";
+  out += "Host: " + url->HostPort() + "\r\n";
 
-  HeaderList sorted;
-  sorted.reserve(headers.size());
-  for (const auto& [name, value] : headers) sorted.emplace_back(CanonicalHeaderKey(name), value);
+  std::vector<http::Header> sorted;
+  sorted.reserve(request.headers.size());
+  for (const auto& [name, value] : request.headers) sorted.push_back({http::CanonicalHeaderName(name), value});
   // Stable: values of one header keep the order they were set in.
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Header& a, const Header& b) { return a.first < b.first; });
+                   [](const http::Header& a, const http::Header& b) { return a.name < b.name; });
   for (const auto& [name, value] : sorted) out += name + ": " + value + "\r\n";
 
   out += "\r\n";
-  out += body;
+  out += request.body;
   out += '\n';
   return out;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
-#include "sdk/Http.h"
+#include "base/Result.h"
+#include "http/HttpTransport.h"
 
 namespace tarvo::sdk {
 
@@ -11,8 +11,9 @@ namespace tarvo::sdk {
 // request in HTTP/1.1 wire form with CR LF line ends (request line, Host, the
 // headers sorted by canonical name and written that way, an empty line, the
 // body), then one line feed. Transport headers (User-Agent, Content-Length,
-// Accept-Encoding) are the client's business and never shown.
-std::string DumpRequest(std::string_view method, const Url& url, const HeaderList& headers,
-                        std::string_view body);
+// Accept-Encoding) are the client's business and never shown. A request
+// that could not be sent (see http::ValidateRequest) is not shown either:
+// its error comes back instead.
+Result<std::string> DumpRequest(const http::Request& request);
 
 }  // namespace tarvo::sdk

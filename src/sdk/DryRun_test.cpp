@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tarvo::sdk {
 namespace {
 
@@ -18,7 +20,7 @@ TEST(DumpRequest, WireForms) {
     const char* name;
     const char* method;
     std::string url;
-    HeaderList headers;
+    std::vector<http::Header> headers;
     std::string body;
     std::string want;
   };
@@ -68,9 +70,25 @@ TEST(DumpRequest, WireForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Result<Url> url = ParseUrl(c.url);
-    ASSERT_TRUE(url.ok()) << url.error().text;
-    EXPECT_EQ(DumpRequest(c.method, *url, c.headers, c.body), c.want);
+    Result<std::string> dump = DumpRequest(http::Request{c.method, c.url, c.headers, c.body});
+    ASSERT_TRUE(dump.ok()) << dump.error().text;
+    EXPECT_EQ(*dump, c.want);
+  }
+}
+
+// A request that the transport would refuse is not shown as if it could be sent.
+TEST(DumpRequest, RefusesWhatCannotBeSent) {
+  struct Case { http::Request request; const char* err; };
+  const Case cases[] = {
+      {{"GET", "://widget.example.com?Signature=ab", {}, ""}, "parse \"://widget.example.com\": missing protocol scheme"},
+      {{"GET", "https://widget.example.com", {{"Flow-Source", "a\r\nX-Evil: 1"}}, ""},
+       "GET https://widget.example.com/: the value of header \"Flow-Source\" holds a line break or a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.url);
+    Result<std::string> dump = DumpRequest(c.request);
+    ASSERT_FALSE(dump.ok());
+    EXPECT_EQ(dump.error().text, c.err);
   }
 }
 

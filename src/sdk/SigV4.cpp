@@ -129,14 +129,14 @@ std::string trimAll(std::string_view value) {
   return out;
 }
 
-void removeHeader(HeaderList& headers, std::string_view name) {
-  std::erase_if(headers, [&](const Header& h) { return sameName(h.first, name); });
+void removeHeader(std::vector<http::Header>& headers, std::string_view name) {
+  std::erase_if(headers, [&](const http::Header& h) { return sameName(h.name, name); });
 }
 
 }  // namespace
 
 SigV4Signature SignV4(const SigV4Params& params, std::chrono::system_clock::time_point t,
-                      std::string_view method, const Url& url, HeaderList& headers,
+                      std::string_view method, const http::Url& url, std::vector<http::Header>& headers,
                       std::string_view body) {
   const std::string date = amzDate(t);
   const std::string day = date.substr(0, 8);
@@ -144,10 +144,10 @@ SigV4Signature SignV4(const SigV4Params& params, std::chrono::system_clock::time
 
   removeHeader(headers, "Authorization");
   removeHeader(headers, "X-Amz-Date");
-  headers.emplace_back("X-Amz-Date", date);
+  headers.push_back({"X-Amz-Date", date});
   if (params.payloadHashHeader == PayloadHashHeader::kAdd) {
     removeHeader(headers, "X-Amz-Content-Sha256");
-    headers.emplace_back("X-Amz-Content-Sha256", payloadHash);
+    headers.push_back({"X-Amz-Content-Sha256", payloadHash});
   }
 
   // Values of a repeated header join with "," in the order they were set.
@@ -156,7 +156,7 @@ SigV4Signature SignV4(const SigV4Params& params, std::chrono::system_clock::time
     auto [it, fresh] = canonical.try_emplace(asciiLower(name), trimAll(value));
     if (!fresh) it->second += "," + trimAll(value);
   }
-  canonical.try_emplace("host", url.Host);
+  canonical.try_emplace("host", url.HostPort());
 
   std::string canonicalHeaders;
   std::string signedHeaders;
@@ -168,8 +168,8 @@ SigV4Signature SignV4(const SigV4Params& params, std::chrono::system_clock::time
 
   SigV4Signature out;
   out.CanonicalRequest = std::string(method) + "\n" +
-                         canonicalUri(url.Path, params.pathNormalization) + "\n" +
-                         canonicalQuery(url.RawQuery) + "\n" + canonicalHeaders + "\n" +
+                         canonicalUri(url.path, params.pathNormalization) + "\n" +
+                         canonicalQuery(url.query) + "\n" + canonicalHeaders + "\n" +
                          signedHeaders + "\n" + payloadHash;
 
   const std::string scope = day + "/" + params.Region + "/" + params.Service + "/aws4_request";
@@ -184,7 +184,7 @@ SigV4Signature SignV4(const SigV4Params& params, std::chrono::system_clock::time
 
   out.Authorization = std::string(kAlgorithm) + " Credential=" + params.AccessKeyId + "/" + scope +
                       ", SignedHeaders=" + signedHeaders + ", Signature=" + out.Signature;
-  headers.emplace_back("Authorization", out.Authorization);
+  headers.push_back({"Authorization", out.Authorization});
   return out;
 }
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "sdk/Http.h"
+#include <vector>
+
+#include "http/HttpTransport.h"
+#include "http/Url.h"
 
 namespace tarvo::sdk {
 
@@ -41,7 +44,7 @@ struct SigV4Signature {
 // names. Every header present is signed, and host from url unless headers
 // carry a Host. Header names are matched without regard to case.
 SigV4Signature SignV4(const SigV4Params& params, std::chrono::system_clock::time_point t,
-                      std::string_view method, const Url& url, HeaderList& headers,
+                      std::string_view method, const http::Url& url, std::vector<http::Header>& headers,
                       std::string_view body);
 
 }  // namespace tarvo::sdk

@@ -39,7 +39,7 @@ std::chrono::system_clock::time_point parseTime(const std::string& text) {
 struct FixtureRequest {
   std::string method;
   std::string target;
-  HeaderList headers;  // Host left out: it comes from the URL
+  std::vector<http::Header> headers;  // Host left out: it comes from the URL
   std::string host;
   std::string body;
 };
@@ -64,7 +64,7 @@ FixtureRequest parseRequest(const std::string& text) {
       break;
     }
     if (l[0] == ' ' || l[0] == '\t') {
-      r.headers.back().second += " " + l;
+      r.headers.back().value += " " + l;
       continue;
     }
     const size_t colon = l.find(':');
@@ -73,7 +73,7 @@ FixtureRequest parseRequest(const std::string& text) {
     if (name == "Host") {
       r.host = value;
     } else {
-      r.headers.emplace_back(name, value);
+      r.headers.push_back({name, value});
     }
   }
   return r;
@@ -139,11 +139,16 @@ TEST(SignV4, PublishedVectors) {
                                    ? PathNormalization::kNormalize
                                    : PathNormalization::kKeep;
 
-    Result<Url> url = ParseUrl("https://" + request.host + request.target);
-    ASSERT_TRUE(url.ok()) << url.error().text;
-    HeaderList headers = request.headers;
+    // Built by hand: some targets hold blanks, which no URL that is sent may.
+    http::Url url;
+    url.scheme = "https";
+    url.host = request.host;
+    const size_t question = request.target.find('?');
+    url.path = request.target.substr(0, question);
+    if (question != std::string::npos) url.query = request.target.substr(question + 1);
+    std::vector<http::Header> headers = request.headers;
     const SigV4Signature sig = SignV4(params, parseTime(contextField(context, "timestamp")),
-                                      request.method, *url, headers, request.body);
+                                      request.method, url, headers, request.body);
 
     EXPECT_EQ(sig.CanonicalRequest, readFile(dir + "header-canonical-request.txt"));
     EXPECT_EQ(sig.StringToSign, readFile(dir + "header-string-to-sign.txt"));
@@ -153,10 +158,10 @@ TEST(SignV4, PublishedVectors) {
     const FixtureRequest signedRequest = parseRequest(readFile(dir + "header-signed-request.txt"));
     ASSERT_EQ(headers.size(), signedRequest.headers.size());
     for (size_t i = 0; i < headers.size(); ++i) {
-      EXPECT_EQ(lower(headers[i].first), lower(signedRequest.headers[i].first));
-      EXPECT_EQ(headers[i].second, signedRequest.headers[i].second);
+      EXPECT_EQ(lower(headers[i].name), lower(signedRequest.headers[i].name));
+      EXPECT_EQ(headers[i].value, signedRequest.headers[i].value);
     }
-    EXPECT_EQ(sig.Authorization, headers.back().second);
+    EXPECT_EQ(sig.Authorization, headers.back().value);
   }
 }
 
@@ -164,12 +169,12 @@ TEST(SignV4, PublishedVectors) {
 // the product code as service.
 TEST(SignV4, JsonCallSignsItsHeadersAndReplacesOldSignature) {
   SigV4Params params{"AK", "SK", "cn-north-1", "widget"};
-  Result<Url> url = ParseUrl("https://widget.example.com");
+  Result<http::Url> url = http::ParseUrl("https://widget.example.com");
   ASSERT_TRUE(url.ok());
-  HeaderList headers = {{"Content-Type", "application/json"},
-                        {"Accept", "application/json"},
-                        {"Authorization", "stale"},
-                        {"x-amz-date", "stale"}};
+  std::vector<http::Header> headers = {{"Content-Type", "application/json"},
+                                       {"Accept", "application/json"},
+                                       {"Authorization", "stale"},
+                                       {"x-amz-date", "stale"}};
   const auto t = std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::hours{7} +
                  std::chrono::minutes{8} + std::chrono::seconds{9};
   const SigV4Signature sig = SignV4(params, t, "POST", *url, headers, R"({"Action":"Run"})");
@@ -179,10 +184,10 @@ TEST(SignV4, JsonCallSignsItsHeadersAndReplacesOldSignature) {
             "host:widget.example.com\nx-amz-date:20240305T070809Z\n\n"
             "accept;content-type;host;x-amz-date\n" +
                 std::string("904adfbf296d179df05157cbb275a335b0f8af17e09f2e8a9b01148efb18f853"));
-  const HeaderList want = {{"Content-Type", "application/json"},
-                           {"Accept", "application/json"},
-                           {"X-Amz-Date", "20240305T070809Z"},
-                           {"Authorization", sig.Authorization}};
+  const std::vector<http::Header> want = {{"Content-Type", "application/json"},
+                                          {"Accept", "application/json"},
+                                          {"X-Amz-Date", "20240305T070809Z"},
+                                          {"Authorization", sig.Authorization}};
   EXPECT_EQ(headers, want);
   EXPECT_EQ(sig.Authorization.substr(0, sig.Authorization.find(" Signature=")),
             "AWS4-HMAC-SHA256 Credential=AK/20240305/cn-north-1/widget/aws4_request, "

@@ -1,0 +1,84 @@
+#include "app/RootCommand.h"
+
+#include <ostream>
+
+#include "cli/Completion.h"
+#include "cli/Output.h"
+#include "cli/Version.h"
+#include "cli/completionInstaller.h"
+#include "config/Configuration.h"
+#include "config/Configure.h"
+#include "config/Environment.h"
+#include "config/Flags.h"
+#include "i18n/Text.h"
+#include "openapi/Flags.h"
+
+namespace tarvo::app {
+namespace {
+
+openapi::CallProfile toCallProfile(const config::Profile& p) {
+  return openapi::CallProfile{p.Name, p.RegionId, p.AccessKeyId, p.AccessKeySecret, p.Language, p.Protocol};
+}
+
+Result<openapi::CallProfile> loadCallProfile(cli::Context& ctx) {
+  auto loaded = config::LoadProfileWithContext(ctx);
+  if (!loaded.ok()) return loaded.error();
+  return toCallProfile(loaded.value());
+}
+
+}  // namespace
+
+Result<RootCommand> NewRootCommand(const World& world, std::shared_ptr<const catalogue::Reader> catalogue) {
+  cli::DisableColor();
+  std::ostream& out = *world.out;
+  std::ostream& err = *world.err;
+
+  config::SetEnvironment(config::Environment{world.getenv, world.userHome});
+  config::ProfileResult current = config::LoadCurrentProfile();
+  // A file that decodes but lacks its current profile must not lock the user
+  // out of `configure`, which repairs it; API calls still report it.
+  if (current.error && !current.unknownProfile) return Error::Plain(*current.error);
+  if (current.unknownProfile) current.profile.Language = "en";
+  i18n::SetLanguage(current.profile.Language);
+
+  RootCommand root;
+  root.commando = std::make_unique<openapi::Commando>(world, toCallProfile(current.profile),
+                                                      catalogue::LoadRepository(std::move(catalogue)),
+                                                      loadCallProfile);
+  openapi::Commando* commando = root.commando.get();
+
+  auto cmd = std::make_shared<cli::Command>();
+  cmd->Name = "tarvo";
+  cmd->Short = i18n::T(std::string("Quenbry Cloud Command Line Interface Version ") + cli::Version,
+                       std::string("霁川云CLI命令行工具 ") + cli::Version);
+  cmd->Usage = "tarvo <product> <operation> [--parameter1 value1 --parameter2 value2 ...]";
+  cmd->Sample = "tarvo gux DescribeRegions";
+  cmd->EnableUnknownFlag = true;
+  cmd->Run = [commando](cli::Context& c, const cli::Args& a) { return commando->Main(c, a); };
+  cmd->Help = [commando](cli::Context& c, const cli::Args& a) { return commando->Help(c, a); };
+  cmd->AutoComplete = [commando](cli::Context& c, const cli::Args& a) { return commando->Complete(c, a); };
+  config::AddFlags(cmd->Flags());
+  openapi::AddFlags(cmd->Flags());
+
+  root.context = std::make_unique<cli::Context>(out, err);
+  root.context->EnterCommand(cmd.get());
+  root.context->SetCompletion(cli::ParseCompletionForShell(world.getenv));
+  cmd->AddSubCommand(config::NewConfigureCommand(*world.in));
+  cmd->AddSubCommand(cli::NewVersionCommand());
+  cmd->AddSubCommand(cli::NewAutoCompleteCommand(world));
+  root.command = std::move(cmd);
+  return root;
+}
+
+int Run(const World& world, std::shared_ptr<const catalogue::Reader> catalogue,
+        const std::vector<std::string>& args) {
+  Result<RootCommand> root = NewRootCommand(world, std::move(catalogue));
+  if (!root.ok()) {
+    cli::DisableColor();
+    cli::Error(*world.err, "ERROR: load current configuration failed " + root.error().text);
+    return 1;
+  }
+  return root->Execute(args);
+}
+
+}  // namespace tarvo::app

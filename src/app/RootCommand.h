@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "base/World.h"
+#include "catalogue/Reader.h"
+#include "cli/Command.h"
+#include "cli/Context.h"
+#include "openapi/Commando.h"
+
+namespace tarvo::app {
+
+// The program's command tree and the one context it runs in, for one process.
+struct RootCommand {
+  std::unique_ptr<openapi::Commando> commando;
+  std::shared_ptr<cli::Command> command;
+  std::unique_ptr<cli::Context> context;
+
+  // Runs the arguments after the program name; the exit status.
+  int Execute(const std::vector<std::string>& args) { return command->Execute(*context, args); }
+};
+
+// Builds the root command `tarvo` over world and the catalogue, in start-up
+// order: colour off, the current profile loaded and its language set, the
+// dispatcher with the catalogue, the root with its flags, the context
+// entered, a pending completion request, then the subcommands. Fails with
+// the loader's text when the current profile cannot be loaded.
+Result<RootCommand> NewRootCommand(const World& world, std::shared_ptr<const catalogue::Reader> catalogue);
+
+// NewRootCommand and Execute; a profile that cannot be loaded is reported on
+// world.err and ends the run with status 1.
+int Run(const World& world, std::shared_ptr<const catalogue::Reader> catalogue,
+        const std::vector<std::string>& args);
+
+}  // namespace tarvo::app

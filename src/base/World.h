@@ -1,0 +1,47 @@
+#pragma once
+
+// Everything the program takes from outside itself, in one place. The entry
+// point builds the real world once and hands it down; tests build theirs
+// from the fakes in src/testing. Nothing here opens or loads anything when
+// it is made: a transport, for one, exists only once a call asks for it.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace tarvo::http {
+struct HttpTransport;
+}
+
+namespace tarvo {
+
+// The value of an environment variable; an unset one reads as "".
+using Getenv = std::function<std::string(const std::string& name)>;
+
+struct World {
+  Getenv getenv;
+  // The current user's home directory from the user database, "" if unknown.
+  std::function<std::string()> userHome;
+  // The one clock: UTC for signatures, local time for log lines.
+  std::function<std::chrono::system_clock::time_point()> now;
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  std::istream* in = nullptr;
+  // A new HTTP transport for one API call.
+  std::function<std::unique_ptr<http::HttpTransport>()> newTransport;
+  std::function<void(std::chrono::nanoseconds)> sleep;
+  // A uniformly random integer in [0, bound); bound is at least 1.
+  std::function<std::int64_t(std::int64_t bound)> random;
+};
+
+// A moment in the local time zone, as a log line shows it.
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, microsecond = 0;
+};
+
+LocalTime ToLocalTime(std::chrono::system_clock::time_point t);
+
+}  // namespace tarvo
