@@ -10,6 +10,7 @@ packages="
   openssl ca-certificates bash zsh tmux hyperfine
   clang libclang-rt-14-dev
   dpkg-dev file groff-base mandoc
+  unicode-data
 "
 
 missing=""

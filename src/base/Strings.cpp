@@ -1,8 +1,8 @@
 #include "base/Strings.h"
 
-#include <locale.h>
 #include <string.h>
-#include <wctype.h>
+
+#include "base/CaseMap.h"
 
 namespace tarvo {
 namespace {
@@ -36,16 +36,10 @@ size_t decodeOne(std::string_view s, size_t i, char32_t& cp) {
   return len;
 }
 
-locale_t utf8Locale() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return l;
-  }();
-  return loc;
-}
-
-template <class Map>
-std::string mapCase(std::string_view s, Map map) {
+// Appends each code point's mapping; ASCII is mapped in place, since only A-Z
+// and a-z change there.
+template <class AsciiMap, class Append>
+std::string mapCase(std::string_view s, AsciiMap ascii, Append append) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -57,9 +51,9 @@ std::string mapCase(std::string_view s, Map map) {
       continue;
     }
     if (n == 1) {
-      out.push_back(static_cast<char>(map(cp)));
+      out.push_back(ascii(s[i]));
     } else {
-      AppendUtf8(out, map(cp));
+      append(out, cp);
     }
     i += n;
   }
@@ -120,19 +114,11 @@ size_t CodePointCount(std::string_view s) {
 }
 
 std::string ToLower(std::string_view s) {
-  return mapCase(s, [](char32_t cp) -> char32_t {
-    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-    locale_t loc = utf8Locale();
-    return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp;
-  });
+  return mapCase(s, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }, AppendLower);
 }
 
 std::string ToUpper(std::string_view s) {
-  return mapCase(s, [](char32_t cp) -> char32_t {
-    if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
-    locale_t loc = utf8Locale();
-    return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc)) : cp;
-  });
+  return mapCase(s, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }, AppendUpper);
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }

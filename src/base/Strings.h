@@ -15,8 +15,9 @@ std::string EncodeUtf8(std::u32string_view s);
 // Number of code points, counting each invalid byte as one.
 size_t CodePointCount(std::string_view s);
 
-// Case mapping per code point (ASCII: only A-Z / a-z change). Invalid bytes
-// are kept as they are.
+// The full Unicode case mappings, per code point (base/CaseMap.h): one code
+// point may become several, so the result can be longer. In ASCII only A-Z
+// and a-z change; invalid bytes are kept as they are.
 std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);
 

@@ -11,6 +11,21 @@ TEST(Strings, CaseMappingPerCodePoint) {
       {"ÄÖü", "äöü", "ÄÖÜ"},
       {"云A", "云a", "云A"},
       {"a\xff" "B", "a\xff" "b", "A\xff" "B"},  // an invalid byte is kept
+      // Full mappings: one code point may become two or three.
+      {"WİDGET", "wi\u0307dget", "WİDGET"},
+      {"Straße", "straße", "STRASSE"},
+      {"ﬃ", "ﬃ", "FFI"},
+      {"ΐ", "ΐ", "\u0399\u0308\u0301"},
+      // Non-ASCII letters with ASCII partners.
+      {"\u212A", "k", "\u212A"},  // Kelvin sign
+      {"ſ", "ſ", "S"},             // long s
+      {"ı", "ı", "I"},             // dotless i; no language-dependent rule applies
+      // No context: a final sigma is lowered like any other.
+      {"ΣΑΣ", "σασ", "ΣΑΣ"},
+      {"ǅ", "ǆ", "Ǆ"},  // title case has both partners
+      {"𐐀𐐨", "𐐨𐐨", "𐐀𐐀"},  // beyond the first plane
+      {"Ა", "ა", "Ა"},  // Georgian Mtavruli: newer than many C libraries' tables
+      {"ẞ", "ß", "ẞ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

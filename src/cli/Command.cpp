@@ -30,15 +30,20 @@ int Command::Execute(Context& ctx, const Args& args) {
   return 0;
 }
 
-Status Command::executeInner(Context& ctx, const Args& args) {
+Status Command::executeInner(Context& ctx, std::span<const std::string> args) {
   Parser parser(args, &ctx);
   auto first = parser.ReadNextArg();
   if (!first.ok()) return first.error();
   std::string arg = first->arg;
 
-  if (arg == "help") {
+  // Each "help" word restarts on what is left; a loop over views of the one
+  // list keeps any number of them linear in time and memory.
+  while (arg == "help") {
     ctx.SetHelp();
-    return executeInner(ctx, parser.GetRemains());
+    parser = Parser(parser.GetRemains(), &ctx);
+    first = parser.ReadNextArg();
+    if (!first.ok()) return first.error();
+    arg = first->arg;
   }
   if (!arg.empty()) {
     if (Command* child = GetSubCommand(arg)) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ class Command {
   // Runs the command line (or answers a completion request) and returns the
   // process exit status: 0, or 1, 2, 3 after an error was reported.
   int Execute(Context& ctx, const Args& args);
-  Status executeInner(Context& ctx, const Args& args);
+  // args is only viewed: it must outlive the call.
+  Status executeInner(Context& ctx, std::span<const std::string> args);
   // The command's own help, or the generic screen; a failing Help's error is returned.
   Status executeHelp(Context& ctx, const Args& args);
   // Reports err on the context's streams; returns the exit status.

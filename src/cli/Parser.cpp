@@ -8,8 +8,7 @@ std::tuple<std::string, std::string, bool> SplitStringWithPrefix(std::string_vie
   return {std::string(s.substr(0, i)), std::string(s.substr(i + 1)), true};
 }
 
-Parser::Parser(std::vector<std::string> args, flagDetector* detector)
-    : args_(std::move(args)), detector_(detector) {}
+Parser::Parser(std::span<const std::string> args, flagDetector* detector) : args_(args), detector_(detector) {}
 
 Result<std::pair<Flag*, std::string>> Parser::parseCommandArg(const std::string& s) {
   auto [prefix, value, ok] = SplitStringWithPrefix(s, "=:");
@@ -31,7 +30,7 @@ Result<std::pair<Flag*, std::string>> Parser::parseCommandArg(const std::string&
 
 Result<Parser::Step> Parser::readNext() {
   if (current_ >= args_.size()) return Step{};
-  const std::string s = args_[current_++];
+  const std::string& s = args_[current_++];
   auto classified = parseCommandArg(s);
   if (!classified.ok()) return classified.error();
   auto [flag, value] = classified.value();
@@ -75,8 +74,6 @@ Result<std::vector<std::string>> Parser::ReadAll() {
   }
 }
 
-std::vector<std::string> Parser::GetRemains() const {
-  return {args_.begin() + static_cast<std::ptrdiff_t>(current_), args_.end()};
-}
+std::span<const std::string> Parser::GetRemains() const { return args_.subspan(current_); }
 
 }  // namespace tarvo::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -23,7 +24,9 @@ class flagDetector {
 // (prefix, value, ok): splits s at the first byte that is one of splitters.
 std::tuple<std::string, std::string, bool> SplitStringWithPrefix(std::string_view s, std::string_view splitters);
 
-// Reads one argument list, assigning flags as it meets them.
+// Reads one argument list, assigning flags as it meets them. The parser only
+// views the list: the caller keeps it alive, and restarting on what is left
+// (GetRemains) copies nothing, however often it happens.
 class Parser {
  public:
   struct Step {
@@ -36,21 +39,24 @@ class Parser {
     bool more = false;
   };
 
-  Parser(std::vector<std::string> args, flagDetector* detector);
+  Parser(std::span<const std::string> args, flagDetector* detector);
+  // A temporary list would be gone before the first read.
+  Parser(std::vector<std::string>&& args, flagDetector* detector) = delete;
 
   Result<Step> readNext();
   // The next non-empty plain argument, or more == false at the end.
   Result<Arg> ReadNextArg();
   // Every remaining non-empty plain argument.
   Result<std::vector<std::string>> ReadAll();
-  std::vector<std::string> GetRemains() const;
+  // The unread arguments, a view into the same list.
+  std::span<const std::string> GetRemains() const;
 
   // Classifies one argument: (flag or null, value).
   Result<std::pair<Flag*, std::string>> parseCommandArg(const std::string& s);
 
  private:
   size_t current_ = 0;
-  std::vector<std::string> args_;
+  std::span<const std::string> args_;
   flagDetector* detector_;
   Flag* currentFlag_ = nullptr;
 };

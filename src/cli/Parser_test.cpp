@@ -68,7 +68,7 @@ TEST(ParseCommandArg, Forms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     Fixture fx;
-    Parser p({}, &fx.ctx);
+    Parser p(std::span<const std::string>(), &fx.ctx);
     auto r = p.parseCommandArg(c.arg);
     if (*c.err) {
       ASSERT_FALSE(r.ok());
@@ -117,9 +117,29 @@ TEST(Parser, ReadAllAssignsFlagsAndCollectsPlainArguments) {
   }
 }
 
+// A restart reads on in the caller's list: no copy of what is left, so a
+// long run of restarts stays linear.
+TEST(Parser, RemainsViewTheUnreadPartOfTheSameList) {
+  Fixture fx;
+  const std::vector<std::string> args = {"--region", "r", "help", "x", "y"};
+  Parser p(args, &fx.ctx);
+  auto first = p.ReadNextArg();
+  ASSERT_TRUE(first.ok()) << first.error().text;
+  EXPECT_EQ(first->arg, "help");
+  const std::span<const std::string> rest = p.GetRemains();
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest.data(), &args[3]);
+  Parser again(rest, &fx.ctx);
+  auto next = again.ReadAll();
+  ASSERT_TRUE(next.ok()) << next.error().text;
+  EXPECT_EQ(next.value(), (std::vector<std::string>{"x", "y"}));
+  EXPECT_TRUE(again.GetRemains().empty());
+}
+
 TEST(Parser, FlagValues) {
   Fixture fx;
-  Parser p({"--Tag", "a", "b", "--Tag", "c", "--region", "", "r", "--Data-FILE", "d.json", "--Empty"}, &fx.ctx);
+  const std::vector<std::string> args = {"--Tag", "a", "b", "--Tag", "c", "--region", "", "r", "--Data-FILE", "d.json", "--Empty"};
+  Parser p(args, &fx.ctx);
   ASSERT_TRUE(p.ReadAll().ok());
   EXPECT_EQ(fx.tag->GetValues(), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(fx.tag->GetValue().first, "c");

@@ -6,8 +6,8 @@ non-zero status: no crash, no hang, no half-written file, no secret shown.
 
     test_faults.py <tarvo> [unittest options, e.g. a class name: Inputs]
 
-Inputs:  a huge argument, 100,000 flags, bytes that are not UTF-8 in
-         arguments, flag names, config.json, legacy INI files.
+Inputs:  a huge argument, 100,000 flags, 20,000 "help" words, bytes that
+         are not UTF-8 in arguments, flag names, config.json, legacy INI files.
 Files:   a configuration directory that is a regular file, rc files that
          cannot be read or written for auto-completion.
 Server:  replies through tests/sandbox that break off, never end, are 50 MB
@@ -57,6 +57,17 @@ def limit_file_size(size):
         # Ignored, the signal would end the process before write() can fail.
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return apply
+
+
+def limit_address_space(size):
+    # AddressSanitizer reserves terabytes of address space up front.
+    with open(TARVO, "rb") as f:
+        if b"__asan_init" in f.read():
+            return None
+
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
     return apply
 
 
@@ -165,6 +176,45 @@ class Inputs(Home):
         args = ["gux", "DescribeRegions"] + ["--F%d" % i for i in range(100000)] + ["--F5"]
         proc = self.tarvo(args, preexec=larger_stack, timeout=300)
         self.assertOneErrorLine(proc, b"parse failed flag duplicated --F5")
+
+    def test_twenty_thousand_help_words_print_what_two_do(self):
+        # Each help word restarts the reading on what is left: fine when that
+        # is a view, gigabytes when every restart keeps a copy.
+        n = 20000
+        for words, tail in (([], ["gux"]), (["configure"], []), (["configure"], ["list"])):
+            with self.subTest(words=words, tail=tail):
+                want = self.tarvo(words + ["help"] * 2 + tail)
+                self.assertEqual((want.returncode, want.stderr), (0, b""))
+                self.assertTrue(want.stdout)
+                got = self.tarvo(words + ["help"] * n + tail, preexec=limit_address_space(1 << 30))
+                self.assertEqual((got.returncode, got.stdout, got.stderr), (0, want.stdout, b""))
+
+    def test_letters_are_mapped_with_no_locale_installed(self):
+        # An empty directory mounted over the system's locales, in a private
+        # mount namespace: letter case must not depend on them.
+        empty = os.path.join(self.root, "no-locales")
+        os.makedirs(empty)
+        hide = ["unshare", "--mount", "--map-root-user", "sh", "-c",
+                'mount --bind "$0" /usr/lib/locale && exec "$@"', empty]
+        try:
+            probe = subprocess.run(hide + ["ls", "-A", "/usr/lib/locale"], capture_output=True, timeout=60)
+        except OSError as e:
+            self.skipTest("no unshare: %s" % e)
+        if probe.returncode != 0 or probe.stdout:
+            self.skipTest("cannot hide the locales: %r" % probe.stderr)
+        env = self.env(LANG="C", LC_ALL="C")
+        cases = [
+            # (args, extra environment, status, stdout, stderr)
+            (["\u00c4BC\u0394"], {}, 2, b"",
+             "ERROR: '\u00e4bc\u03b4' is not a valid command or product. See `tarvo --help`.\n".encode()),
+            # The Kelvin sign lowers to an ASCII k.
+            ([], {"COMP_LINE": "tarvo Q\u212a", "COMP_POINT": "10"}, 0, b"qke\n", b""),
+        ]
+        for args, extra, status, stdout, stderr in cases:
+            with self.subTest(args=args, env=extra):
+                proc = subprocess.run(hide + [TARVO] + args, env=dict(env, **extra), cwd=self.root,
+                                      capture_output=True, timeout=60)
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (status, stdout, stderr))
 
     def test_bytes_that_are_not_utf8_in_flag_names_and_values(self):
         proc = self.tarvo(["gux", "DescribeRegions", b"--N\xff\xfe=\xc3\x28\xe4\xb8", b"--\xc0=x", "--dryrun"])
