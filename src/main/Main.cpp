@@ -22,6 +22,7 @@
 #include "i18n/Text.h"
 #include "openapi/Commando.h"
 #include "openapi/Flags.h"
+#include "resource/Metadatas.h"
 #include "resource/Reader.h"
 
 namespace {
@@ -78,8 +79,9 @@ int run(int argc, char** argv) {
   if (current.unknownProfile) current.profile.Language = "en";
   i18n::SetLanguage(current.profile.Language);
   openapi::CallProfile profile = toCallProfile(current.profile);
-  auto reader = std::make_shared<resource::Reader>();
-  openapi::Commando commando(out, profile, catalogue::LoadRepository(reader), loadCallProfile, realEnvironment());
+  openapi::Commando commando(out, profile,
+                             catalogue::LoadRepository(resource::MetadatasIndex(), std::make_shared<resource::Reader>()),
+                             loadCallProfile, realEnvironment());
 
   auto root = std::make_shared<cli::Command>();
   root->Name = "tarvo";
