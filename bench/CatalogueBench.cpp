@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_full_catalogue.h"
+#include "bench_full_catalogue_index.h"
 #include "catalogue/Repository.h"
 #include "json/Json.h"
 #include "resource/Reader.h"
@@ -65,6 +66,17 @@ void BM_LoadRepository(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadRepository)->Unit(benchmark::kMicrosecond);
 
+// What start-up does: the repository over the index made at build time, and
+// the one product a completion or a call looks up.
+void BM_LoadRepositoryFromIndex(benchmark::State& state) {
+  auto reader = newReader();
+  for (auto _ : state) {
+    Repository repo = tarvo::catalogue::LoadRepository(tarvo::bench::FullCatalogueIndex(), reader);
+    benchmark::DoNotOptimize(repo.GetProduct("gux"));
+  }
+}
+BENCHMARK(BM_LoadRepositoryFromIndex)->Unit(benchmark::kMicrosecond);
+
 void BM_GetApiLargestFile(benchmark::State& state) {
   Repository repo = tarvo::catalogue::LoadRepository(newReader());
   auto [code, name] = largestApi();
@@ -81,7 +93,7 @@ BENCHMARK(BM_GetApiLargestFile)->Unit(benchmark::kMicrosecond);
 void BM_GetApiWholeLargestProduct(benchmark::State& state) {
   Repository repo = tarvo::catalogue::LoadRepository(newReader());
   const tarvo::catalogue::Product* largest = nullptr;
-  for (const auto& p : repo.Products) {
+  for (const auto& p : repo.Products()) {
     if (largest == nullptr || p.ApiNames.size() > largest->ApiNames.size()) largest = &p;
   }
   state.SetLabel(largest->Code + ", " + std::to_string(largest->ApiNames.size()) + " names");

@@ -53,13 +53,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quenbry.example/cli")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries the executable links are found by dpkg-shlibdeps. libcurl and
-# libcrypto are opened with dlopen ("libcurl.so.4" on the first request,
-# "libcrypto.so.3" at the first signature), which no linker records, so they
-# are declared by hand; libcurl's version is the oldest that has every option
-# the transport sets.
+# The libraries the executable links (libc; libstdc++ and libgcc are linked
+# in statically) are found by dpkg-shlibdeps. libcurl is opened with dlopen
+# ("libcurl.so.4" on the first request), which no linker records, so it is
+# declared by hand; its version is the oldest that has every option the
+# transport sets.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.64.0), libssl3")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.64.0)")
 # Default trust roots for HTTPS when SSL_CERT_FILE and SSL_CERT_DIR are unset.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 

@@ -28,7 +28,7 @@ Result<openapi::CallProfile> loadCallProfile(cli::Context& ctx) {
 
 }  // namespace
 
-Result<RootCommand> NewRootCommand(const World& world, std::shared_ptr<const catalogue::Reader> catalogue) {
+Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   cli::DisableColor();
   std::ostream& out = *world.out;
   std::ostream& err = *world.err;
@@ -43,7 +43,10 @@ Result<RootCommand> NewRootCommand(const World& world, std::shared_ptr<const cat
 
   RootCommand root;
   root.commando = std::make_unique<openapi::Commando>(world, toCallProfile(current.profile),
-                                                      catalogue::LoadRepository(std::move(catalogue)),
+                                                      catalogue.index != nullptr
+                                                          ? catalogue::LoadRepository(*catalogue.index,
+                                                                                      std::move(catalogue.reader))
+                                                          : catalogue::LoadRepository(std::move(catalogue.reader)),
                                                       loadCallProfile);
   openapi::Commando* commando = root.commando.get();
 
@@ -70,8 +73,7 @@ Result<RootCommand> NewRootCommand(const World& world, std::shared_ptr<const cat
   return root;
 }
 
-int Run(const World& world, std::shared_ptr<const catalogue::Reader> catalogue,
-        const std::vector<std::string>& args) {
+int Run(const World& world, Catalogue catalogue, const std::vector<std::string>& args) {
   Result<RootCommand> root = NewRootCommand(world, std::move(catalogue));
   if (!root.ok()) {
     cli::DisableColor();

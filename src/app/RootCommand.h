@@ -6,6 +6,7 @@
 
 #include "base/Result.h"
 #include "base/World.h"
+#include "catalogue/Index.h"
 #include "catalogue/Reader.h"
 #include "cli/Command.h"
 #include "cli/Context.h"
@@ -23,16 +24,22 @@ struct RootCommand {
   int Execute(const std::vector<std::string>& args) { return command->Execute(*context, args); }
 };
 
+// The catalogue a program ships: its files, and the index built from them
+// at build time. Without an index the files are decoded at start-up.
+struct Catalogue {
+  std::shared_ptr<const catalogue::Reader> reader;
+  const catalogue::Index* index = nullptr;
+};
+
 // Builds the root command `tarvo` over world and the catalogue, in start-up
 // order: colour off, the current profile loaded and its language set, the
 // dispatcher with the catalogue, the root with its flags, the context
 // entered, a pending completion request, then the subcommands. Fails with
 // the loader's text when the current profile cannot be loaded.
-Result<RootCommand> NewRootCommand(const World& world, std::shared_ptr<const catalogue::Reader> catalogue);
+Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue);
 
 // NewRootCommand and Execute; a profile that cannot be loaded is reported on
 // world.err and ends the run with status 1.
-int Run(const World& world, std::shared_ptr<const catalogue::Reader> catalogue,
-        const std::vector<std::string>& args);
+int Run(const World& world, Catalogue catalogue, const std::vector<std::string>& args);
 
 }  // namespace tarvo::app

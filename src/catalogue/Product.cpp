@@ -1,43 +1,27 @@
 #include "catalogue/Product.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "base/Strings.h"
+#include "catalogue/Index.h"
 
 namespace tarvo::catalogue {
 
 std::string Product::GetLowerCode() const { return ToLower(Code); }
 
-ApiNameList ApiNameList::FromJsonArray(std::shared_ptr<const std::string> owner, std::string_view text) {
+ApiNameList ApiNameList::FromIndex(const char* text, const IndexText* spans, std::size_t count,
+                                   std::shared_ptr<const void> owner) {
   ApiNameList list;
-  list.pending_ = true;
-  list.owner_ = std::move(owner);
   list.text_ = text;
+  list.spans_ = count == 0 ? nullptr : spans;
+  list.count_ = count;
+  list.owner_ = std::move(owner);
   return list;
 }
 
 void ApiNameList::materialize() const {
-  // Without escapes, each name is exactly the bytes between a pair of quotes.
-  // Views sort faster than strings, which are then made once, in order.
-  std::vector<std::string_view> views;
-  const char* p = text_.data();
-  const char* const stop = p + text_.size();
-  while (const char* open = static_cast<const char*>(std::memchr(p, '"', stop - p))) {
-    const char* close = static_cast<const char*>(std::memchr(open + 1, '"', stop - open - 1));
-    if (close == nullptr) break;
-    views.emplace_back(open + 1, close - open - 1);
-    p = close + 1;
-  }
-  std::sort(views.begin(), views.end());
-  names_.assign(views.begin(), views.end());
-  pending_ = false;
+  names_.reserve(count_);
+  for (std::size_t i = 0; i < count_; ++i) names_.emplace_back(text_ + spans_[i].offset, spans_[i].size);
+  spans_ = nullptr;
   owner_.reset();
-}
-
-void ApiNameList::Sort() {
-  if (pending_) return;  // sorted when cut out
-  std::sort(names_.begin(), names_.end());
 }
 
 }  // namespace tarvo::catalogue

@@ -10,10 +10,12 @@
 
 namespace tarvo::catalogue {
 
-// A product's API names. The repository's lists are cut out of the text of
-// products.json only when first read, and sorted then: a run reads the names
-// of one product at most, while making every product's strings at each start
-// cost a completion several times its other work.
+struct IndexText;
+
+// A product's API names. The repository's lists stay in the catalogue's
+// index until first read: a run reads the names of one product at most, and
+// making every product's strings at each start would cost a completion more
+// than the rest of its work.
 class ApiNameList {
  public:
   using const_iterator = std::vector<std::string>::const_iterator;
@@ -24,13 +26,14 @@ class ApiNameList {
   ApiNameList(std::vector<std::string> names) : names_(std::move(names)) {}
   ApiNameList(std::initializer_list<std::string> names) : names_(names) {}
 
-  // The strings of the JSON array text, which must hold only strings
-  // without escapes, in valid UTF-8; sorted by bytes when first read. owner
-  // keeps text alive, or is null when text lives as long as the program.
-  static ApiNameList FromJsonArray(std::shared_ptr<const std::string> owner, std::string_view text);
+  // The count names at spans of text, made into strings when first read.
+  // owner keeps text and spans alive, or is null when they live as long as
+  // the program.
+  static ApiNameList FromIndex(const char* text, const IndexText* spans, std::size_t count,
+                               std::shared_ptr<const void> owner);
 
   const std::vector<std::string>& Names() const {
-    if (pending_) materialize();
+    if (spans_ != nullptr) materialize();
     return names_;
   }
   const_iterator begin() const { return Names().begin(); }
@@ -38,9 +41,6 @@ class ApiNameList {
   std::size_t size() const { return Names().size(); }
   bool empty() const { return Names().empty(); }
   const std::string& operator[](std::size_t i) const { return Names()[i]; }
-  // Sorts by bytes, keeping duplicates (a list still in text is sorted when
-  // first read).
-  void Sort();
 
   friend bool operator==(const ApiNameList& a, const std::vector<std::string>& b) { return a.Names() == b; }
 
@@ -48,10 +48,11 @@ class ApiNameList {
   void materialize() const;
 
   mutable std::vector<std::string> names_;
-  // Until the names are cut out: the array's text and what keeps it alive.
-  mutable bool pending_ = false;
-  mutable std::shared_ptr<const std::string> owner_;
-  std::string_view text_;
+  // Until the names are made: where they are and what keeps them alive.
+  const char* text_ = nullptr;
+  mutable const IndexText* spans_ = nullptr;
+  std::size_t count_ = 0;
+  mutable std::shared_ptr<const void> owner_;
 };
 
 // One product of products.json. The maps are keyed by language ("en", "zh")

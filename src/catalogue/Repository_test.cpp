@@ -11,8 +11,13 @@
 #include "base/Strings.h"
 #include "catalogue/MapReader_test.h"
 #include "catalogue_dup_tree.h"
+#include "catalogue_dup_tree_index.h"
 #include "catalogue_noproducts_tree.h"
+#include "catalogue_noproducts_tree_index.h"
 #include "catalogue_test_tree.h"
+#include "catalogue_test_tree_index.h"
+#include "catalogue_undecodable_tree.h"
+#include "catalogue_undecodable_tree_index.h"
 #include "resource/Reader.h"
 
 namespace tarvo::catalogue {
@@ -25,25 +30,67 @@ std::shared_ptr<const Reader> treeReader(const resource::Tree& tree, std::ostrea
       tree, err, [] { return resource::LocalTime{2024, 3, 5, 7, 8, 9}; });
 }
 
-class RepositoryTest : public ::testing::Test {
+// Every behaviour holds for both ways to load: decoding products.json through
+// the reader, and the index the build made of the same tree.
+enum class Load { kDecoded, kBuildIndex };
+
+Repository load(Load how, std::shared_ptr<const Reader> reader) {
+  return how == Load::kDecoded ? LoadRepository(std::move(reader))
+                               : LoadRepository(fixtures::TreeIndex(), std::move(reader));
+}
+
+class RepositoryTest : public ::testing::TestWithParam<Load> {
  protected:
   std::ostringstream err;
-  Repository repo = LoadRepository(treeReader(resource::embedded::catalogue_test_tree(), err));
+  Repository repo = load(GetParam(), treeReader(resource::embedded::catalogue_test_tree(), err));
 };
 
-TEST_F(RepositoryTest, IndexesProducts) {
-  ASSERT_EQ(repo.Products.size(), 3u);
-  EXPECT_EQ(repo.Products[0].Code, "widget");  // file order
-  EXPECT_EQ(repo.Products[1].Code, "Gadget");
-  EXPECT_EQ(repo.Products[2].Code, "alpha");
-  EXPECT_EQ(repo.Names, (std::vector<std::string>{"Gadget", "alpha", "widget"}));
-  EXPECT_EQ(repo.Products[0].ApiNames,
+INSTANTIATE_TEST_SUITE_P(BothLoads, RepositoryTest, ::testing::Values(Load::kDecoded, Load::kBuildIndex),
+                         [](const ::testing::TestParamInfo<Load>& p) {
+                           return p.param == Load::kDecoded ? "Decoded" : "BuildIndex";
+                         });
+
+TEST_P(RepositoryTest, IndexesProducts) {
+  ASSERT_EQ(repo.Products().size(), 3u);
+  EXPECT_EQ(repo.Products()[0].Code, "widget");  // file order
+  EXPECT_EQ(repo.Products()[1].Code, "Gadget");
+  EXPECT_EQ(repo.Products()[2].Code, "alpha");
+  EXPECT_EQ(repo.Names(), (std::vector<std::string>{"Gadget", "alpha", "widget"}));
+  EXPECT_EQ(repo.Products()[0].ApiNames,
             (std::vector<std::string>{"BadRequired", "CreateWidget", "DeleteWidget",
                                       "DescribeWidgets", "DescribeWidgets"}));
   EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(RepositoryTest, GetProductInAnyLetterCase) {
+TEST_P(RepositoryTest, ProductRecordsKeepEveryField) {
+  const Product* alpha = repo.GetProduct("alpha");
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(alpha->Code, "alpha");
+  EXPECT_EQ(alpha->Domain, "alpha.api.example.test");
+  EXPECT_EQ(alpha->Name, (std::map<std::string, std::string>{{"en", "alpha"}, {"zh", "alpha（中文）"}}));
+  EXPECT_EQ(alpha->RegionalEndpoints,
+            (std::map<std::string, std::string>{{"default_region", "alpha.api.example.test"},
+                                                {"qb-east-1", "alpha.east.example.test"}}));
+  EXPECT_EQ(alpha->GlobalEndpoint, "global.example.test");
+  EXPECT_EQ(alpha->ApiStyle, "rpc");
+  EXPECT_EQ(alpha->Catalog1,
+            (std::map<std::string, std::string>{{"en", "Tools \"quoted\" ?\?= \\ \001\t012"}, {"zh", "工具"}}));
+  EXPECT_EQ(alpha->Catalog2, (std::map<std::string, std::string>{{"en", "More"}}));
+  EXPECT_EQ(alpha->LocationServiceCode, "alpha-location");
+  EXPECT_EQ(alpha->RegionalEndpointPattern, "{region}.alpha.example.test");
+  EXPECT_TRUE(alpha->ApiNames.empty());
+  // The list of all products holds records equal to the looked-up ones.
+  const Product& listed = repo.Products()[2];
+  EXPECT_EQ(listed.Catalog1, alpha->Catalog1);
+  EXPECT_EQ(listed.RegionalEndpoints, alpha->RegionalEndpoints);
+  const Product* gadget = repo.GetProduct("GADGET");
+  ASSERT_NE(gadget, nullptr);
+  EXPECT_EQ(gadget->ApiNames, (std::vector<std::string>{"ListGadgets"}));
+  EXPECT_TRUE(gadget->Catalog1.empty());
+  EXPECT_EQ(gadget->LocationServiceCode, "");
+}
+
+TEST_P(RepositoryTest, GetProductInAnyLetterCase) {
   struct Case { const char* code; const char* want; };  // want nullptr: not found
   const Case cases[] = {
       {"widget", "widget"}, {"WIDGET", "widget"}, {"wIdGeT", "widget"},
@@ -64,7 +111,7 @@ TEST_F(RepositoryTest, GetProductInAnyLetterCase) {
   }
 }
 
-TEST_F(RepositoryTest, GetApi) {
+TEST_P(RepositoryTest, GetApi) {
   struct Case {
     const char* code;
     const char* name;
@@ -101,14 +148,14 @@ TEST_F(RepositoryTest, GetApi) {
   }
 }
 
-TEST_F(RepositoryTest, UndecodableApiKeepsWhatCameBeforeTheFault) {
+TEST_P(RepositoryTest, UndecodableApiKeepsWhatCameBeforeTheFault) {
   auto [api, found] = repo.GetApi("widget", "BadRequired");
   EXPECT_FALSE(found);
   EXPECT_EQ(api.Method, "PUT");
   EXPECT_EQ(api.PathPattern, "/restful/path");
 }
 
-TEST_F(RepositoryTest, DecodesAnApiFileExactly) {
+TEST_P(RepositoryTest, DecodesAnApiFileExactly) {
   auto [api, found] = repo.GetApi("widget", "DescribeWidgets");
   ASSERT_TRUE(found);
   EXPECT_EQ(api.Name, "DescribeWidgets");
@@ -141,7 +188,7 @@ TEST_F(RepositoryTest, DecodesAnApiFileExactly) {
   EXPECT_EQ(create.GetMethod(), "POST");
 }
 
-TEST_F(RepositoryTest, RepeatListParentAndRequiredTwo) {
+TEST_P(RepositoryTest, RepeatListParentAndRequiredTwo) {
   auto [api, found] = repo.GetApi("gadget", "ListGadgets");
   ASSERT_TRUE(found);
   std::vector<std::string> flat;
@@ -151,8 +198,8 @@ TEST_F(RepositoryTest, RepeatListParentAndRequiredTwo) {
   EXPECT_TRUE(api.CheckRequiredParameters([](const std::string&) { return false; }).ok());
 }
 
-// products.json is read straight from its text when it can be, and through
-// the JSON parser otherwise (here: an escaped code); both give sorted lists.
+// Escapes decode before the index is made; lists come sorted with their
+// duplicates.
 TEST(LoadRepository, EscapedTextGivesTheSameRepository) {
   struct Case { const char* name; const char* json; };
   const Case cases[] = {
@@ -162,26 +209,70 @@ TEST(LoadRepository, EscapedTextGivesTheSameRepository) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Repository repo = LoadRepository(NewMapReader({{"products.json", c.json}}));
-    EXPECT_EQ(repo.Names, (std::vector<std::string>{"Gadget", "widget"}));
+    EXPECT_EQ(repo.Names(), (std::vector<std::string>{"Gadget", "widget"}));
     const Product* widget = repo.GetProduct("WIDGET");
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->ApiNames, (std::vector<std::string>{"a", "b", "b"}));
-    EXPECT_EQ(repo.Products.at(0).ApiNames, (std::vector<std::string>{"a", "b", "b"}));
-    EXPECT_EQ(repo.Products.at(1).ApiNames, (std::vector<std::string>{"z"}));
+    EXPECT_EQ(repo.Products().at(0).ApiNames, (std::vector<std::string>{"a", "b", "b"}));
+    EXPECT_EQ(repo.Products().at(1).ApiNames, (std::vector<std::string>{"z"}));
   }
 }
 
+// Counts reads of products.json; serves every other file from the tree.
+class CountingReader : public Reader {
+ public:
+  explicit CountingReader(std::shared_ptr<const Reader> inner) : inner_(std::move(inner)) {}
+  Result<std::string> ReadFrom(std::string_view path) const override {
+    if (path == "products.json") ++productReads;
+    return inner_->ReadFrom(path);
+  }
+  mutable int productReads = 0;
+
+ private:
+  std::shared_ptr<const Reader> inner_;
+};
+
+TEST(LoadRepository, FromTheBuildIndexReadsNoProductsFile) {
+  std::ostringstream err;
+  auto reader = std::make_shared<CountingReader>(treeReader(resource::embedded::catalogue_test_tree(), err));
+  Repository repo = LoadRepository(fixtures::TreeIndex(), reader);
+  ASSERT_NE(repo.GetProduct("Widget"), nullptr);
+  EXPECT_EQ(repo.Products().size(), 3u);
+  EXPECT_EQ(repo.Names().size(), 3u);
+  EXPECT_TRUE(repo.GetApi("widget", "DescribeWidgets").second);
+  EXPECT_EQ(reader->productReads, 0);
+  EXPECT_EQ(err.str(), "");
+}
+
+// A tree that does not load stops the process with status 2 and the same
+// message, whether it is decoded at start-up or was indexed at build time; an
+// unreadable products.json is read (and logged) again by the run.
 TEST(LoadRepositoryDeathTest, StopsWithStatusTwo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(LoadRepository(treeReader(resource::embedded::catalogue_dup_tree(), std::cerr)),
-              ::testing::ExitedWithCode(2), ::testing::Eq("Duplicated Name:Widget\n"));
-  EXPECT_EXIT(
-      LoadRepository(treeReader(resource::embedded::catalogue_noproducts_tree(), std::cerr)),
-      ::testing::ExitedWithCode(2),
-      ::testing::Eq(std::string(kStamp) +
-                    "Error reading file: open api-meta/products.json: file does not exist\n"
-                    "read json from products.json failed open api-meta/products.json: file does "
-                    "not exist\n"));
+  struct Case {
+    const char* name;
+    const resource::Tree& tree;
+    const Index& index;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"duplicate code", resource::embedded::catalogue_dup_tree(), fixtures::DupIndex(),
+       "Duplicated Name:Widget\n"},
+      {"no products.json", resource::embedded::catalogue_noproducts_tree(), fixtures::NoProductsIndex(),
+       std::string(kStamp) +
+           "Error reading file: open api-meta/products.json: file does not exist\n"
+           "read json from products.json failed open api-meta/products.json: file does not exist\n"},
+      {"wrong kind", resource::embedded::catalogue_undecodable_tree(), fixtures::UndecodableIndex(),
+       "unmarshal json products.json failed json: cannot unmarshal string into field products.apis of type "
+       "array\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(LoadRepository(treeReader(c.tree, std::cerr)), ::testing::ExitedWithCode(2),
+                ::testing::Eq(c.message));
+    EXPECT_EXIT(LoadRepository(c.index, treeReader(c.tree, std::cerr)), ::testing::ExitedWithCode(2),
+                ::testing::Eq(c.message));
+  }
   EXPECT_EXIT(LoadRepository(NewMapReader({{"products.json", "{\"products\":{}}"}})),
               ::testing::ExitedWithCode(2),
               ::testing::Eq("unmarshal json products.json failed json: cannot unmarshal object "

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   };
   auto catalogue = std::make_shared<resource::Reader>(resource::Metadatas(), *world.err, localNow);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int code = app::Run(world, std::move(catalogue), args);
+  const int code = app::Run(world, app::Catalogue{std::move(catalogue), &resource::MetadatasIndex()}, args);
   world.out->flush();
   // Ends the process here, skipping the destructors of the catalogue and the
   // command tree: freeing them piece by piece costs a completion run more

@@ -130,7 +130,7 @@ std::vector<std::string> Commando::Complete(cli::Context& ctx, const cli::Args& 
   std::ostream& w = ctx.Writer();
   if (args.empty()) {
     ctx.CurrentCommand()->ExecuteComplete(ctx, args);
-    for (const auto& p : library_.Repo().Products) {
+    for (const auto& p : library_.Repo().Products()) {
       const std::string code = p.GetLowerCode();
       if (StartsWith(code, lowerCurrent)) cli::PrintWithColor(w, cli::productListColor, code + "\n");
     }

@@ -12,7 +12,7 @@ constexpr int kSuggestDistance = 2;
 Error NewInvalidProductError(const std::string& code, const catalogue::Repository& repo) {
   const std::string lower = ToLower(code);
   cli::Suggester sr(lower, kSuggestDistance);
-  for (const auto& p : repo.Products) sr.Apply(p.GetLowerCode());
+  for (const auto& p : repo.Products()) sr.Apply(p.GetLowerCode());
   return Error::Suggestible("'" + lower + "' is not a valid command or product. See `tarvo --help`.", sr.GetResults());
 }
 

@@ -26,7 +26,7 @@ const char* required(int64_t n) { return n == 1 ? "Required" : "Optional"; }
 void Library::PrintProducts() {
   cli::ColumnWriter w(*writer_);
   w.Write(cli::colorized(kResetColor, "\nProducts:\n"));
-  auto& products = builtinRepo_.Products;
+  auto& products = builtinRepo_.Products();
   std::sort(products.begin(), products.end(),
             [](const catalogue::Product& a, const catalogue::Product& b) { return a.GetLowerCode() < b.GetLowerCode(); });
   for (const auto& p : products) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/Index.h"
 #include "resource/Tree.h"
 
 namespace tarvo::resource {
@@ -7,5 +8,7 @@ namespace tarvo::resource {
 // The catalogue directory compiled into the program, its files under
 // "api-meta/".
 const Tree& Metadatas();
+// Its products, loaded at build time.
+const catalogue::Index& MetadatasIndex();
 
 }  // namespace tarvo::resource

@@ -33,13 +33,6 @@ Result<std::string> Reader::ReadFrom(std::string_view path) const {
   return fail("open " + full + ": file does not exist");
 }
 
-std::optional<std::string_view> Reader::ReadInPlace(std::string_view path) const {
-  std::string full(kRoot);
-  full += '/';
-  full += path;
-  return tree_->Find(full);
-}
-
 Error Reader::fail(std::string text) const {
   LocalTime t = clock_();
   char stamp[64];

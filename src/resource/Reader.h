@@ -37,7 +37,6 @@ class Reader : public catalogue::Reader {
   Reader(const Tree& tree, std::ostream& err, Clock clock);
 
   Result<std::string> ReadFrom(std::string_view path) const override;
-  std::optional<std::string_view> ReadInPlace(std::string_view path) const override;
 
  private:
   Error fail(std::string text) const;

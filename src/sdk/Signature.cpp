@@ -1,18 +1,11 @@
 #include "sdk/Signature.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
-
-#include "base/Fatal.h"
 
 namespace tarvo::sdk {
 namespace {
-
-constexpr const char* kLibCrypto = "libcrypto.so.3";
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 constexpr char kHexLower[] = "0123456789abcdef";
@@ -60,58 +53,6 @@ std::string HexEncode(std::string_view bytes) {
     out += kHexLower[c & 0xF];
   }
   return out;
-}
-
-namespace {
-
-// OpenSSL's libcrypto, loaded at the first digest: only calls sign, while
-// help and completion, which run at every TAB press, must not pay for loading
-// and relocating it.
-struct Crypto {
-  using Md = const void* (*)();
-  using Hmac = unsigned char* (*)(const void* md, const void* key, int keyLen, const unsigned char* data,
-                                  size_t len, unsigned char* out, unsigned int* outLen);
-  using Digest = unsigned char* (*)(const unsigned char* data, size_t len, unsigned char* out);
-  Md sha256 = nullptr;
-  Hmac hmac = nullptr;
-  Digest digest = nullptr;
-};
-
-const Crypto& crypto() {
-  static const Crypto c = [] {
-    void* lib = dlopen(kLibCrypto, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) FatalStop(std::string("load ") + kLibCrypto + ": " + dlerror());
-    Crypto loaded;
-    loaded.sha256 = reinterpret_cast<Crypto::Md>(dlsym(lib, "EVP_sha256"));
-    loaded.hmac = reinterpret_cast<Crypto::Hmac>(dlsym(lib, "HMAC"));
-    loaded.digest = reinterpret_cast<Crypto::Digest>(dlsym(lib, "SHA256"));
-    if (!loaded.sha256 || !loaded.hmac || !loaded.digest) {
-      FatalStop(std::string("load ") + kLibCrypto + ": missing SHA-256 or HMAC");
-    }
-    return loaded;
-  }();
-  return c;
-}
-
-constexpr size_t kDigestSize = 32;
-
-}  // namespace
-
-std::string Sha256(std::string_view data) {
-  unsigned char out[kDigestSize];
-  crypto().digest(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out);
-  return std::string(reinterpret_cast<const char*>(out), kDigestSize);
-}
-
-std::string HmacSha256(std::string_view key, std::string_view data) {
-  const Crypto& c = crypto();
-  unsigned char out[kDigestSize];
-  unsigned int len = 0;
-  // HMAC never reads the key through a null pointer, even when it is empty.
-  static const char kEmpty = 0;
-  c.hmac(c.sha256(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &len);
-  return std::string(reinterpret_cast<const char*>(out), len);
 }
 
 std::string Sign(std::string_view s, std::string_view secretKey) {

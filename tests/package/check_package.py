@@ -21,9 +21,9 @@ BUILD = SOURCE = VERSION = None
 # What an install holds, relative to the prefix, and nothing else.
 INSTALLED = {"bin/tarvo", "share/man/man1/tarvo.1.gz", "share/doc/tarvo/README.md"}
 
-# The libraries tarvo opens with dlopen when it first sends or signs: no
-# linker records them, so the package must declare their packages by hand.
-DLOPENED = ("libcurl.so.4", "libcrypto.so.3")
+# The library tarvo opens with dlopen when it first sends: no linker records
+# it, so the package must declare its package by hand.
+DLOPENED = ("libcurl.so.4",)
 
 
 def owner(path):
@@ -109,7 +109,9 @@ class Package(unittest.TestCase):
             owner(path) for path in dlopened_libraries()}
         self.assertIn("libc6", needed)
         self.assertIn("libcurl4", needed)
-        self.assertIn("libssl3", needed)
+        # The C++ runtime is linked in: binding it at every start would cost a
+        # completion more than all its own work.
+        self.assertFalse({"libstdc++6", "libgcc-s1"} & needed, needed)
         self.assertEqual(needed - depends, set(), self.field("Depends"))
         # A build-time library must not leak into the runtime dependencies.
         self.assertFalse({d for d in depends if d.endswith("-dev")}, depends)

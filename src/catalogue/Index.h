@@ -1,0 +1,97 @@
+#pragma once
+
+// The catalogue's products as the build leaves them for start-up: loading
+// products.json (reading, decoding, checking codes, sorting) is done once, by
+// a host tool at build time, and written out as plain tables, so that a run
+// finds its product with a binary search and decodes nothing. The tables
+// hold offsets into one text rather than pointers: the compiled index needs
+// no relocations and no constructor.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/Reader.h"
+
+namespace tarvo::catalogue {
+
+// The bytes [offset, offset + size) of an index's text.
+struct IndexText {
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+struct IndexPair {
+  IndexText key;
+  IndexText value;
+};
+
+// Entries [first, first + count) of a table.
+struct IndexRange {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
+struct IndexProduct {
+  IndexText code;
+  IndexText lowerCode;  // GetLowerCode() of the record
+  IndexText domain;
+  IndexText locationServiceCode;
+  IndexText globalEndpoint;
+  IndexText regionalEndpointPattern;
+  IndexText apiStyle;
+  // Into pairs, each map's entries in ascending key order.
+  IndexRange catalog1;
+  IndexRange catalog2;
+  IndexRange name;
+  IndexRange regionalEndpoints;
+  // Into names: the product's API names sorted by bytes, duplicates kept.
+  IndexRange apiNames;
+};
+
+enum class LoadOutcome : std::uint8_t {
+  kLoaded,
+  // products.json could not be read. Start-up reads it again to stop with the
+  // run's own log line and read error.
+  kUnreadable,
+  // Start-up stops with message.
+  kFailed,
+};
+
+// A loaded catalogue's products, or why it does not load.
+struct Index {
+  LoadOutcome outcome = LoadOutcome::kLoaded;
+  IndexText message;
+  const char* text = "";
+  const IndexProduct* products = nullptr;  // in the order of products.json
+  std::uint32_t productCount = 0;
+  const std::uint32_t* byLowerCode = nullptr;  // product numbers, by lowerCode
+  const std::uint32_t* byCode = nullptr;       // product numbers, by code as spelled
+  const IndexPair* pairs = nullptr;
+  const IndexText* names = nullptr;
+
+  std::string_view Text(IndexText t) const { return {text + t.offset, t.size}; }
+};
+
+// The tables of an index built in memory.
+struct IndexData {
+  LoadOutcome outcome = LoadOutcome::kLoaded;
+  IndexText message;
+  std::string text;
+  std::vector<IndexProduct> products;
+  std::vector<std::uint32_t> byLowerCode;
+  std::vector<std::uint32_t> byCode;
+  std::vector<IndexPair> pairs;
+  std::vector<IndexText> names;
+
+  // Points into this; valid while it lives unchanged.
+  Index View() const;
+};
+
+// Loads products.json through reader as a run once did at start-up, without
+// stopping: the outcome and, unless loaded, the message a run stops with
+// ("read json from …", "unmarshal json …" or "Duplicated Name:<code>").
+IndexData BuildIndex(const Reader& reader);
+
+}  // namespace tarvo::catalogue
