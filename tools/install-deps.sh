@@ -5,7 +5,7 @@ set -eu
 
 packages="
   g++ cmake ninja-build pkg-config python3 git
-  libcurl4-openssl-dev libssl-dev
+  libcurl4-openssl-dev libssl-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl ca-certificates bash zsh tmux hyperfine
   clang libclang-rt-14-dev
