@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "json/Utf8.h"
+#include "base/Utf8.h"
 
 namespace tarvo::catalogue {
 namespace {
@@ -132,7 +132,7 @@ class Scanner {
           return false;
         }
       } else if (c >= 0x80) {
-        const size_t n = json::validUtf8Length(reinterpret_cast<const unsigned char*>(p_), end_ - p_);
+        const size_t n = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_), end_ - p_);
         if (n == 0) {
           plain = false;
           ++p_;
@@ -263,7 +263,7 @@ class Scanner {
           if (*p == '"') break;
           // An escape or a control byte: the name is not its bytes.
           if (static_cast<unsigned char>(*p) < 0x80) return false;
-          const size_t n = json::validUtf8Length(reinterpret_cast<const unsigned char*>(p), end - p);
+          const size_t n = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(p), end - p);
           if (n == 0) return false;
           p += n;
         }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -63,6 +64,9 @@ tarvo::Result<tarvo::openapi::CallProfile> loadCallProfile(tarvo::cli::Context& 
 
 int run(int argc, char** argv) {
   using namespace tarvo;
+  // A write past the file-size limit then fails with EFBIG and is reported
+  // like any failed write, instead of killing the process mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
   cli::DisableColor();
   std::ostream& out = cli::DefaultWriter();
   std::ostream& err = cli::DefaultStderrWriter();
