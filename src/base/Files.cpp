@@ -7,15 +7,69 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <iterator>
-#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "base/Strings.h"
 
 namespace tarvo {
+
+Result<std::string> ReadAll(int fd, const std::string& path) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error::Plain(SystemErrorText("read", path, errno));
+    }
+    if (n == 0) return out;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error::Plain(SystemErrorText("open", path, errno));
+  Result<std::string> data = ReadAll(fd, path);
+  ::close(fd);
+  return data;
+}
+
+Status WriteAll(int fd, std::string_view data, std::string_view path) {
+  size_t off = 0;
+  while (off < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Error::Plain(SystemErrorText("write", path, n < 0 ? errno : EIO));
+    off += static_cast<size_t>(n);
+  }
+  return Success();
+}
+
+Status MakeDirectory(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) != 0) return Error::Plain(SystemErrorText("mkdir", path, errno));
+  return Success();
+}
+
+Status MakeDirectories(const std::string& path, mode_t mode) {
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    const std::string prefix = path.substr(0, pos);
+    if (prefix.empty() || prefix == "/") continue;
+    Status made = MakeDirectory(prefix, mode);
+    if (made.ok()) continue;
+    struct stat st;
+    if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return made;
+  }
+  return Success();
+}
+
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -91,63 +145,6 @@ RemoveOnSignal::~RemoveOnSignal() {
 }
 
 void RemoveOnSignal::Release() { gRemoveArmed = 0; }
-
-Result<std::string> ReadAll(int fd, const std::string& path) {
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error::Plain(SystemErrorText("read", path, errno));
-    }
-    if (n == 0) return out;
-    out.append(buf, static_cast<size_t>(n));
-  }
-}
-
-Result<std::string> ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::Plain(SystemErrorText("open", path, errno));
-  Result<std::string> data = ReadAll(fd, path);
-  ::close(fd);
-  return data;
-}
-
-}  // namespace tarvo
-
-namespace tarvo {
-
-Status WriteAll(int fd, std::string_view data, std::string_view path) {
-  size_t off = 0;
-  while (off < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Error::Plain(SystemErrorText("write", path, n < 0 ? errno : EIO));
-    off += static_cast<size_t>(n);
-  }
-  return Success();
-}
-
-Status MakeDirectory(const std::string& path, mode_t mode) {
-  if (::mkdir(path.c_str(), mode) != 0) return Error::Plain(SystemErrorText("mkdir", path, errno));
-  return Success();
-}
-
-Status MakeDirectories(const std::string& path, mode_t mode) {
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    const std::string prefix = path.substr(0, pos);
-    if (prefix.empty() || prefix == "/") continue;
-    Status made = MakeDirectory(prefix, mode);
-    if (made.ok()) continue;
-    struct stat st;
-    if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return made;
-  }
-  return Success();
-}
 
 namespace {
 
