@@ -1,9 +1,17 @@
 #include "base/Files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "base/Strings.h"
 
@@ -29,6 +37,252 @@ Result<std::string> ReadFile(const std::string& path) {
   Result<std::string> data = ReadAll(fd, path);
   ::close(fd);
   return data;
+}
+
+Status WriteAll(int fd, std::string_view data, std::string_view path) {
+  size_t off = 0;
+  while (off < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Error::Plain(SystemErrorText("write", path, n < 0 ? errno : EIO));
+    off += static_cast<size_t>(n);
+  }
+  return Success();
+}
+
+Status MakeDirectory(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) != 0) return Error::Plain(SystemErrorText("mkdir", path, errno));
+  return Success();
+}
+
+Status MakeDirectories(const std::string& path, mode_t mode) {
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    const std::string prefix = path.substr(0, pos);
+    if (prefix.empty() || prefix == "/") continue;
+    Status made = MakeDirectory(prefix, mode);
+    if (made.ok()) continue;
+    struct stat st;
+    if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return made;
+  }
+  return Success();
+}
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives; one that arrives
+// meanwhile is delivered when it ends.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// The file RemoveOnSignal watches. The handler may only use what a signal
+// handler can: a fixed buffer, a flag, unlink, sigaction and raise.
+char gRemovePath[PATH_MAX];
+volatile sig_atomic_t gRemoveArmed = 0;
+struct sigaction gPrevious[std::size(kEndingSignals)];
+bool gInstalled[std::size(kEndingSignals)];
+
+extern "C" void removeThenDie(int sig) {
+  const int saved = errno;
+  if (gRemoveArmed) ::unlink(gRemovePath);
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  // Blocked while this handler runs: delivered, with its default action,
+  // the moment the handler returns.
+  ::raise(sig);
+  errno = saved;
+}
+
+}  // namespace
+
+RemoveOnSignal::RemoveOnSignal(const std::string& path) {
+  if (path.size() >= sizeof gRemovePath) return;  // no such path can exist
+  std::memcpy(gRemovePath, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gRemoveArmed = 1;
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    gInstalled[i] = false;
+    struct sigaction now;
+    if (::sigaction(kEndingSignals[i], nullptr, &now) != 0) continue;
+    // An ignored signal stays ignored; a handler of the program's own
+    // decides for itself.
+    if (now.sa_handler != SIG_DFL || (now.sa_flags & SA_SIGINFO) != 0) continue;
+    struct sigaction act;
+    std::memset(&act, 0, sizeof act);
+    act.sa_handler = removeThenDie;
+    sigemptyset(&act.sa_mask);
+    for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
+    gInstalled[i] = ::sigaction(kEndingSignals[i], &act, &gPrevious[i]) == 0;
+  }
+}
+
+RemoveOnSignal::~RemoveOnSignal() {
+  Release();
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (gInstalled[i]) ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
+    gInstalled[i] = false;
+  }
+}
+
+void RemoveOnSignal::Release() { gRemoveArmed = 0; }
+
+namespace {
+
+// The file a path finally names when its last element is a symbolic link.
+Result<std::string> resolveLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n < 0) return Error::Plain(SystemErrorText("readlink", path, errno));
+    if (static_cast<size_t>(n) >= sizeof target) return Error::Plain(SystemErrorText("readlink", path, ENAMETOOLONG));
+    std::string next(target, static_cast<size_t>(n));
+    if (next.empty() || next[0] != '/') {
+      const size_t slash = path.rfind('/');
+      next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+    }
+    path = std::move(next);
+  }
+  return Error::Plain(SystemErrorText("open", path, ELOOP));
+}
+
+// Truncates the existing file and writes data into it. If the new text
+// cannot be written whole, the old text is put back as well as it can be.
+// Signals are held back meanwhile: a file cut off half way helps nobody.
+Status rewriteInPlace(const std::string& file, std::string_view data) {
+  SignalBlock hold;
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  const bool readable = fd >= 0;
+  if (!readable && errno == EACCES) fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return Error::Plain(SystemErrorText("open", file, errno));
+  std::string old;
+  if (readable) {
+    Result<std::string> read = ReadAll(fd, file);
+    if (!read.ok()) {
+      ::close(fd);
+      return read.error();
+    }
+    old = std::move(read.value());
+  }
+  auto fail = [&](Error error) -> Status {
+    if (readable && ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+      (void)WriteAll(fd, old, file);
+      ::fsync(fd);
+    }
+    ::close(fd);
+    return error;
+  };
+  if (::ftruncate(fd, 0) != 0) return fail(Error::Plain(SystemErrorText("truncate", file, errno)));
+  if (::lseek(fd, 0, SEEK_SET) != 0) return fail(Error::Plain(SystemErrorText("seek", file, errno)));
+  if (Status written = WriteAll(fd, data, file); !written.ok()) return fail(written.error());
+  if (::fsync(fd) != 0) return fail(Error::Plain(SystemErrorText("sync", file, errno)));
+  if (::close(fd) != 0) return Error::Plain(SystemErrorText("close", file, errno));
+  return Success();
+}
+
+}  // namespace
+
+Status ReplaceFile(const std::string& path, std::string_view data, mode_t newFileMode) {
+  auto target = resolveLinks(path);
+  if (!target.ok()) return target.error();
+  const std::string& file = target.value();
+
+  struct stat old;
+  const bool existed = ::stat(file.c_str(), &old) == 0;
+  const mode_t mode = existed ? (old.st_mode & 07777) : newFileMode;
+
+  const size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+  std::string tmp = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+
+  int fd;
+  int err = 0;
+  std::optional<RemoveOnSignal> removeOnSignal;
+  {
+    // No signal may end the process between creating the file and
+    // arranging for its removal.
+    SignalBlock hold;
+    fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+      err = errno;
+    } else {
+      removeOnSignal.emplace(tmp);
+    }
+  }
+  if (fd < 0) {
+    // A directory that takes no new entries can still hold a writable file.
+    if (existed && (err == EACCES || err == EPERM || err == EROFS)) {
+      return rewriteInPlace(file, data);
+    }
+    return Error::Plain(SystemErrorText("open", file, err));
+  }
+
+  auto fail = [&](const char* op, int e) -> Status {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return Error::Plain(SystemErrorText(op, file, e));
+  };
+  bool chowned = false;
+  if (existed) {
+    // Root saving a user's file must not hand it over to root. Where the
+    // system refuses (a user cannot give a file away), the file becomes the
+    // saver's, as it always has.
+    struct stat made;
+    if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+      chowned = ::fchown(fd, made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
+                         made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1)) == 0;
+    }
+  }
+  // After the owner: chown clears the set-user-ID and set-group-ID bits.
+  if ((mode != 0600 || chowned) && ::fchmod(fd, mode) != 0) return fail("chmod", errno);
+  if (Status written = WriteAll(fd, data, file); !written.ok()) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return written;
+  }
+  if (::fsync(fd) != 0) return fail("sync", errno);
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    return Error::Plain(SystemErrorText("close", file, e));
+  }
+  {
+    SignalBlock hold;
+    if (::rename(tmp.c_str(), file.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(tmp.c_str());
+    removeOnSignal.reset();
+  }
+  if (err == EBUSY) return rewriteInPlace(file, data);  // the file is a mount point
+  if (err != 0) return Error::Plain(SystemErrorText("rename", file, err));
+  // Make the rename itself durable; the file is already in place if this fails.
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return Success();
 }
 
 }  // namespace tarvo

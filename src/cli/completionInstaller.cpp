@@ -48,19 +48,6 @@ installerStatus checkPathIsPlain(const std::string& bin) {
   return std::nullopt;
 }
 
-Status writeAll(int fd, const std::string& path, const std::string& data) {
-  size_t off = 0;
-  while (off < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return sysError("write", path, errno);
-    }
-    off += static_cast<size_t>(n);
-  }
-  return Success();
-}
-
 // Lines end at LF, with one CR right before it dropped; a last line without
 // LF counts as a line.
 std::vector<std::string> splitLines(const std::string& data) {
@@ -160,7 +147,7 @@ std::string joinPath(const std::string& home, const std::string& name) {
 std::string getHomeDir(const World& world) {
   const std::string mock = world.getenv("MOCK_USER_HOME_DIR");
   if (!mock.empty()) {
-    ::mkdir(mock.c_str(), 0777);
+    (void)MakeDirectory(mock, 0777);  // errors, "exists" among them, are ignored
     return mock;
   }
   return world.userHome();
@@ -201,7 +188,7 @@ Status appendToFile(const std::string& name, const std::string& content) {
   if (fd < 0) return sysError("open", name, errno);
   struct stat before {};
   const bool sized = ::fstat(fd, &before) == 0;
-  Status written = writeAll(fd, name, "\n" + content + "\n");
+  Status written = WriteAll(fd, "\n" + content + "\n", name);
   if (!written.ok()) {
     // A full disk may take part of the block: a cut line would run at every
     // shell start-up, so the file goes back to what it was.
@@ -232,7 +219,7 @@ Status copyFile(const std::string& src, const std::string& dst) {
     ::close(out);
     return data.error();
   }
-  Status written = writeAll(out, dst, data.value());
+  Status written = WriteAll(out, data.value(), dst);
   if (!written.ok()) {
     ::close(out);
     return written;
@@ -262,7 +249,7 @@ Result<std::string> removeContentToTempFile(const std::string& name, const std::
   }
   // The rc file is rebuilt from this copy, so an incomplete copy must stop
   // the removal instead of truncating the rc file.
-  Status written = writeAll(t.fd, t.path, kept);
+  Status written = WriteAll(t.fd, kept, t.path);
   if (!written.ok()) {
     ::close(t.fd);
     return written.error();

@@ -1,11 +1,8 @@
-#include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
+#include "base/DirectoryLock.h"
 #include "base/Fatal.h"
 #include "base/Files.h"
 #include "base/Strings.h"
@@ -48,108 +45,12 @@ int statErrno(const std::string& path, struct stat* st = nullptr) {
   return ::stat(path.c_str(), st != nullptr ? st : &local) == 0 ? 0 : errno;
 }
 
-// mkdir -p: an element that exists must be a directory (or a link to one).
-Status makeDirectories(const std::string& path, mode_t mode) {
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    const std::string prefix = path.substr(0, pos);
-    if (prefix.empty() || prefix == "/") continue;
-    if (::mkdir(prefix.c_str(), mode) == 0) continue;
-    const int err = errno;
-    struct stat st;
-    if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return Error::Plain(SystemErrorText("mkdir", prefix, err));
-  }
-  return Success();
-}
-
-// The file a path finally names when its last element is a symbolic link,
-// so that saving replaces the target and the link survives.
-Result<std::string> resolveLinks(std::string path) {
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-    if (n < 0) return Error::Plain(SystemErrorText("readlink", path, errno));
-    if (static_cast<size_t>(n) >= sizeof target) return Error::Plain(SystemErrorText("readlink", path, ENAMETOOLONG));
-    std::string next(target, static_cast<size_t>(n));
-    if (next.empty() || next[0] != '/') {
-      const size_t slash = path.rfind('/');
-      next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
-    }
-    path = std::move(next);
-  }
-  return Error::Plain(SystemErrorText("open", path, ELOOP));
-}
-
-bool writeAll(int fd, const std::string& data) {
-  size_t off = 0;
-  while (off < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    off += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes data to a temporary file beside path and renames it over path, so
-// a reader never sees a half-written file and a failure keeps the old one.
-// The temporary file holds the secret: it is created 0600 and removed on
-// every failure.
-Status replaceFile(const std::string& path, const std::string& data) {
-  auto target = resolveLinks(path);
-  if (!target.ok()) return target.error();
-  const std::string& file = target.value();
-
-  mode_t mode = 0600;
-  struct stat st;
-  if (::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
-  const size_t slash = file.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
-  std::string tmpl = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + ".config.json.XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return Error::Plain(SystemErrorText("open", file, errno));
-
-  auto fail = [&](const char* op, int err) -> Status {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    return Error::Plain(SystemErrorText(op, file, err));
-  };
-  if (mode != 0600 && ::fchmod(fd, mode) != 0) return fail("chmod", errno);
-  if (!writeAll(fd, data)) return fail("write", errno);
-  if (::fsync(fd) != 0) return fail("sync", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmpl.c_str());
-    return Error::Plain(SystemErrorText("close", file, err));
-  }
-  if (::rename(tmpl.c_str(), file.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmpl.c_str());
-    return Error::Plain(SystemErrorText("rename", file, err));
-  }
-  // Make the rename itself durable; the file is already in place if this fails.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return Success();
-}
-
 }  // namespace
 
 std::string GetConfigPath() {
   const std::string path = hookGetHomePath(GetHomePath)() + "/.tarvo";
   if (statErrno(path) == ENOENT) {
-    Status made = makeDirectories(path, 0755);
+    Status made = MakeDirectories(path, 0755);
     if (!made.ok()) FatalStop(made.error().text);
   }
   return path;
@@ -163,7 +64,13 @@ LoadResult LoadConfiguration(const std::string& path) {
     if (migrated.error) return migrated;
     if (!migrated.configuration) return LoadResult{NewConfiguration(), std::nullopt};
     // A migration only ever creates the default file; one that exists
-    // (when path names another, missing file) is never replaced.
+    // (when path names another, missing file, or another run has just
+    // migrated) is never replaced.
+    Result<ConfigurationLock> lock = LockConfiguration();
+    if (!lock.ok()) {
+      migrated.error = "save failed " + lock.error().text;
+      return migrated;
+    }
     if (statErrno(defaultConfigFile()) != ENOENT) return migrated;
     Status saved = SaveConfiguration(*migrated.configuration);
     if (!saved.ok()) migrated.error = "save failed " + saved.error().text;
@@ -175,7 +82,28 @@ LoadResult LoadConfiguration(const std::string& path) {
 }
 
 Status SaveConfiguration(const Configuration& configuration) {
-  return replaceFile(defaultConfigFile(), encodeConfiguration(configuration));
+  return ReplaceFile(defaultConfigFile(), encodeConfiguration(configuration), 0600);
+}
+
+namespace {
+// Locks this process already holds: a migration inside a locked `configure`
+// must not wait for its own lock.
+int heldLocks = 0;
+}  // namespace
+
+ConfigurationLock::ConfigurationLock(DirectoryLock lock) : lock_(std::move(lock)) { ++heldLocks; }
+
+ConfigurationLock::ConfigurationLock(ConfigurationLock&& other) noexcept : lock_(std::move(other.lock_)) {
+  ++heldLocks;
+}
+
+ConfigurationLock::~ConfigurationLock() { --heldLocks; }
+
+Result<ConfigurationLock> LockConfiguration(const LockWait& wait) {
+  if (heldLocks > 0) return ConfigurationLock(DirectoryLock());
+  Result<DirectoryLock> lock = LockDirectory(GetConfigPath(), wait);
+  if (!lock.ok()) return lock.error();
+  return ConfigurationLock(std::move(lock.value()));
 }
 
 LoadResult loadConfiguration() { return hookLoadConfiguration(LoadConfiguration)(defaultConfigFile()); }

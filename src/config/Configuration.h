@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/DirectoryLock.h"
 #include "base/Result.h"
 
 namespace tarvo::cli {
@@ -104,6 +105,23 @@ LoadResult NewConfigFromBytes(std::string_view bytes);
 // Writes the configuration to the default file without ever leaving it half
 // written; on failure the previous file is unchanged.
 Status SaveConfiguration(const Configuration& configuration);
+
+// Holds the configuration directory's lock: every read-modify-save of the
+// file runs under it, so concurrent runs do not drop each other's changes.
+// Readers take none: a save replaces the file whole.
+class ConfigurationLock {
+ public:
+  explicit ConfigurationLock(DirectoryLock lock);
+  ConfigurationLock(ConfigurationLock&& other) noexcept;
+  ConfigurationLock& operator=(ConfigurationLock&&) = delete;
+  ~ConfigurationLock();
+
+ private:
+  DirectoryLock lock_;
+};
+// Locks GetConfigPath() (creating it if needed), waiting up to 10 s for
+// another process; a lock this process already holds is not taken again.
+Result<ConfigurationLock> LockConfiguration(const LockWait& wait = {});
 
 // LoadConfiguration of the default file, through hookLoadConfiguration.
 LoadResult loadConfiguration();

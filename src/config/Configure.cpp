@@ -67,6 +67,13 @@ Status doConfigure(cli::Context& ctx, std::istream& in, const std::string& profi
   profile.OutputFormat = "json";
 
   cli::Print(w, "Saving profile[" + name + "] ...\n");
+  // The answers may take minutes; the lock is held only from here, over the
+  // file as it is now, so runs in between keep their changes.
+  Result<ConfigurationLock> lock = LockConfiguration();
+  if (!lock.ok()) return lock.error();
+  loaded = loadConfiguration();
+  if (loaded.error) return Error::Plain(*loaded.error);
+  cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
   cfg.PutProfile(profile);
   cfg.CurrentProfile = profile.Name;
   Status saved = hookSaveConfiguration(SaveConfiguration)(cfg);

@@ -20,7 +20,9 @@ cli::CommandPtr NewConfigureListCommand();
 cli::CommandPtr NewConfigureDeleteCommand();
 
 // Asks for the keys, region, protocol and language of one profile, makes it
-// current and saves the configuration. mode is not used.
+// current and saves the configuration (the profile goes into the file as it
+// is when the answers are in, under the configuration's lock). mode is not
+// used.
 Status doConfigure(cli::Context& ctx, std::istream& in, const std::string& profileName, const std::string& mode);
 
 // The next line of in without its line end (and a carriage return before
@@ -35,7 +37,8 @@ std::string MosaicString(const std::string& s, size_t lastChars);
 // The last lastChars bytes, or one "*" per byte when s is not longer.
 std::string GetLastChars(const std::string& s, size_t lastChars);
 
-// Each reports its own errors and then returns Error::Reported().
+// Each reports its own errors and then returns Error::Reported(), except
+// that set and delete return the error of a lock they cannot get.
 Status doConfigureGet(cli::Context& ctx, const cli::Args& args);
 Status doConfigureSet(std::ostream& w, cli::FlagSet& flags);
 Status doConfigureList(std::ostream& w);

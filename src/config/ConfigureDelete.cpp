@@ -26,6 +26,8 @@ cli::CommandPtr NewConfigureDeleteCommand() {
 
 Status doConfigureDelete(cli::Context& ctx, const std::string& profileName) {
   std::ostream& errw = ctx.Stderr();
+  Result<ConfigurationLock> lock = LockConfiguration();
+  if (!lock.ok()) return lock.error();
   LoadResult loaded = loadConfiguration();
   if (loaded.error) {
     cli::Error(errw, "ERROR: load configure failed: " + *loaded.error + "\n");

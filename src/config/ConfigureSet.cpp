@@ -17,6 +17,8 @@ cli::CommandPtr NewConfigureSetCommand() {
 }
 
 Status doConfigureSet(std::ostream& w, cli::FlagSet& flags) {
+  Result<ConfigurationLock> lock = LockConfiguration();
+  if (!lock.ok()) return lock.error();
   LoadResult loaded = loadConfiguration();
   if (loaded.error) {
     cli::Error(w, "load configuration failed " + *loaded.error);

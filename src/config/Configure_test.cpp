@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DirectoryLock.h"
 #include "cli/Command.h"
 #include "cli/Context.h"
 #include "cli/Output.h"
@@ -158,6 +160,29 @@ TEST_F(ConfigureTest, SaveFailuresAreReportedAndEndWithStatusOne) {
     check(c, run(c.args));
     EXPECT_EQ(readConfig(), before);
   }
+}
+
+// A migration inside a locked `configure` must not wait for the lock its own
+// process holds; another holder keeps everyone else out until it lets go.
+TEST_F(ConfigureTest, TheLockIsTakenOncePerProcess) {
+  LockWait noWait;
+  noWait.timeout = std::chrono::milliseconds(0);
+  noWait.sleep = [](std::chrono::milliseconds) {};
+  const std::string dir = home_ + "/.tarvo";
+  {
+    Result<ConfigurationLock> outer = LockConfiguration(noWait);
+    ASSERT_TRUE(outer.ok());
+    EXPECT_TRUE(LockConfiguration(noWait).ok());
+    Result<DirectoryLock> other = LockDirectory(dir, noWait);
+    ASSERT_FALSE(other.ok());
+    EXPECT_EQ(other.error().text, "lock " + dir + ": held by another process for more than 0 s");
+  }
+  Result<DirectoryLock> other = LockDirectory(dir, noWait);
+  ASSERT_TRUE(other.ok());
+  EXPECT_TRUE(other->held());
+  Result<ConfigurationLock> blocked = LockConfiguration(noWait);
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error().text, "lock " + dir + ": held by another process for more than 0 s");
 }
 
 TEST_F(ConfigureTest, ProfileSelectionForAnApiCall) {

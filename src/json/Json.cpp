@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "json/Utf8.h"
+#include "json/Internal.h"
 
 namespace tarvo::json {
 namespace {

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "base/Strings.h"
+#include "base/Utf8.h"
 #include "json/Json.h"
-#include "json/Utf8.h"
 
 namespace tarvo::json {
 namespace {
@@ -172,7 +172,7 @@ bool Parser::parseString(std::string& out) {
     } else {
       // Servers and hand-edited files send broken UTF-8; each bad byte is
       // kept as U+FFFD rather than refusing the whole text.
-      const size_t n = validUtf8Length(p_, end_ - p_);
+      const size_t n = Utf8SequenceLength(p_, end_ - p_);
       if (n == 0) {
         out += kReplacementChar;
         ++p_;

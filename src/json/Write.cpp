@@ -2,8 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf8.h"
+#include "json/Internal.h"
 #include "json/Json.h"
-#include "json/Utf8.h"
 
 namespace tarvo::json {
 namespace {
@@ -42,7 +43,7 @@ void appendQuoted(std::string& out, std::string_view s, bool html, Invalid inval
       ++p;
       continue;
     }
-    const size_t n = validUtf8Length(p, end - p);
+    const size_t n = Utf8SequenceLength(p, end - p);
     if (n == 0) {
       out += invalid == Invalid::kEscape ? std::string_view("\\ufffd") : kReplacementChar;
       ++p;
@@ -61,7 +62,7 @@ bool hasInvalidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
-    const size_t n = validUtf8Length(p, end - p);
+    const size_t n = Utf8SequenceLength(p, end - p);
     if (n == 0) return true;
     p += n;
   }
@@ -73,7 +74,7 @@ std::string replaceInvalidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
-    const size_t n = validUtf8Length(p, end - p);
+    const size_t n = Utf8SequenceLength(p, end - p);
     if (n == 0) {
       out += kReplacementChar;
       ++p;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -60,6 +61,9 @@ tarvo::World realWorld() {
 
 int main(int argc, char** argv) {
   using namespace tarvo;
+  // A write past the file-size limit then fails with EFBIG and is reported
+  // like any failed write, instead of killing the process mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
   const World world = realWorld();
   auto localNow = [&world] {
     const LocalTime t = ToLocalTime(world.now());

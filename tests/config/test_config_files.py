@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Saving and creating the configuration where the end-to-end tables cannot
 reach: symbolic links, a save that fails half way (a file-size limit stands
-in for a full disk, and works for root too), a directory that cannot be
-created, and the interactive prompts at a real terminal.
+in for a full disk, and works for root too), signals in the middle of a
+save, files owned by another user, files that cannot be renamed over (a bind
+mount) or sit in a directory that takes no new entries, concurrent runs and
+their lock, a directory that cannot be created, and the interactive prompts
+at a real terminal.
 
 usage: test_config_files.py <tarvo> [unittest options]
 """
+import fcntl
+import json
 import os
 import pty
 import resource
@@ -15,6 +20,8 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 TARVO = None
@@ -25,12 +32,25 @@ CONFIG_TWO = ('{\n\t"current": "a",\n\t"profiles": [\n'
               '\t],\n\t"meta_path": ""\n}')
 
 
-def limit_file_size(size):
+def limit_file_size(size, ignore_signal=True):
     def apply():
-        # Ignored, the signal would kill the process before write() can fail.
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        if ignore_signal:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        else:
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
     return apply
+
+
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
 
 
 class Home(unittest.TestCase):
@@ -118,18 +138,211 @@ class Save(Home):
                          "file too large" % self.path)
         self.assertEqual(os.listdir(self.dir), [])
 
-    def test_read_only_directory_keeps_the_old_file(self):
+    def test_file_size_limit_with_its_signal_fails_the_save_cleanly(self):
         self.write(self.path, CONFIG_TWO)
+        proc = self.run_tarvo(["configure", "set", "--access-key-secret", "x" * 400],
+                              preexec=limit_file_size(64, ignore_signal=False))
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stdout.decode(), "save configuration failed write %s: file too large" % self.path)
+        self.assertEqual(proc.stderr, b"")
+        self.assertEqual(self.read(self.path), CONFIG_TWO)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["config.json"])
+
+    def test_another_users_file_keeps_its_owner_and_group(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root can save a file for another user")
+        self.write(self.path, CONFIG_TWO)
+        os.chown(self.path, 4321, 8765)
+        os.chmod(self.path, 0o640)
+        for args in (["configure", "set", "--region", "r2"], ["configure", "delete", "--profile", "a"]):
+            proc = self.run_tarvo(args)
+            self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
+            st = os.stat(self.path)
+            self.assertEqual((st.st_uid, st.st_gid, st.st_mode & 0o7777), (4321, 8765, 0o640), args)
+        self.assertIn('"profiles": []', self.read(self.path))
+
+
+class Fallback(Home):
+    """Where a new file cannot replace the old one, the old one is rewritten."""
+
+    def restricted(self):
+        """Runs as a user that directory permissions apply to."""
+        if os.geteuid() != 0:
+            return None
+        os.chmod(self.root, 0o755)
+        for dirpath, dirnames, filenames in os.walk(self.home):
+            for name in [dirpath] + [os.path.join(dirpath, n) for n in dirnames + filenames]:
+                os.lchown(name, NOBODY, NOBODY)
+        return as_nobody
+
+    def test_directory_without_new_entries_rewrites_the_file_in_place(self):
+        self.write(self.path, CONFIG_TWO)
+        os.chmod(self.path, 0o600)
+        inode = os.stat(self.path).st_ino
+        preexec = self.restricted()
         os.chmod(self.dir, 0o555)
         try:
-            if os.access(self.dir, os.W_OK):
-                self.skipTest("permission bits do not stop this user from writing")
-            proc = self.run_tarvo(["configure", "set", "--region", "r"])
+            proc = self.run_tarvo(["configure", "set", "--region", "inplace"], preexec=preexec)
+            listing = sorted(os.listdir(self.dir))
+        finally:
+            os.chmod(self.dir, 0o755)
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
+        self.assertEqual(self.read(self.path), CONFIG_TWO.replace('"ra"', '"inplace"'))
+        self.assertEqual(os.stat(self.path).st_ino, inode)
+        self.assertEqual(os.stat(self.path).st_mode & 0o777, 0o600)
+        self.assertEqual(listing, ["config.json"])
+
+    def test_directory_without_new_entries_and_a_read_only_file_keeps_the_old_file(self):
+        self.write(self.path, CONFIG_TWO)
+        os.chmod(self.path, 0o400)
+        preexec = self.restricted()
+        os.chmod(self.dir, 0o555)
+        try:
+            proc = self.run_tarvo(["configure", "set", "--region", "r"], preexec=preexec)
         finally:
             os.chmod(self.dir, 0o755)
         self.assertEqual(proc.returncode, 1)
         self.assertEqual(proc.stdout.decode(), "save configuration failed open %s: permission denied" % self.path)
         self.assertEqual(self.read(self.path), CONFIG_TWO)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["config.json"])
+
+    def test_bind_mounted_file_is_rewritten_in_place(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("bind mounts need root and unshare")
+        outside = os.path.join(self.root, "handed-in.json")
+        self.write(outside, CONFIG_TWO)
+        self.write(self.path, "")
+        script = 'mount --bind "$1" "$2" || exit 99; shift 2; exec "$@"'
+        proc = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh", outside,
+                               self.path, TARVO, "configure", "set", "--region", "mounted"],
+                              env=self.env(), cwd=self.root, capture_output=True, timeout=60)
+        if proc.returncode == 99:
+            self.skipTest("no bind mounts here: %s" % proc.stderr.decode(errors="replace"))
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
+        self.assertEqual(self.read(outside), CONFIG_TWO.replace('"ra"', '"mounted"'))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["config.json"])
+
+
+class Interrupted(Home):
+    """A signal that arrives while the new file is being written."""
+
+    def test_ending_signals_remove_the_temporary_file(self):
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("strace is needed to send a signal half way through the save")
+        self.write(self.path, CONFIG_TWO)
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                # The tracer sends the signal as the new file, which by then
+                # holds the secret, is being synced.
+                proc = subprocess.run([strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                                       "-e", "inject=fsync:signal=%s:when=1" % sig.name, TARVO, "configure", "set",
+                                       "--access-key-secret", "NEWSECRET"],
+                                      env=self.env(), cwd=self.root, capture_output=True, timeout=60)
+                if proc.returncode > 0 and b"ptrace" in proc.stderr:
+                    self.skipTest("cannot trace here: %r" % proc.stderr)
+                # strace ends the way the traced program ended.
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (-sig, b"", b""))
+                self.assertEqual(self.read(self.path), CONFIG_TWO)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["config.json"])
+
+
+class Concurrency(Home):
+    """Runs that change the file at the same time, and its lock."""
+
+    def test_forty_parallel_sets_keep_every_profile(self):
+        names = ["p%d" % i for i in range(40)]
+        seen = {"reads": 0, "bad": []}
+        done = threading.Event()
+
+        def watch():
+            # Every state of the file a reader can see is whole JSON.
+            while not done.is_set():
+                try:
+                    with open(self.path, encoding="utf-8") as f:
+                        text = f.read()
+                except FileNotFoundError:
+                    continue
+                seen["reads"] += 1
+                try:
+                    json.loads(text)
+                except ValueError:
+                    seen["bad"].append(text)
+
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            procs = [subprocess.Popen([TARVO, "configure", "set", "--profile", name, "--region", "r-" + name],
+                                      env=self.env(), cwd=self.root, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE) for name in names]
+            results = [(p.wait(timeout=120), p.stdout.read(), p.stderr.read()) for p in procs]
+        finally:
+            done.set()
+            watcher.join()
+            for p in procs:
+                p.stdout.close()
+                p.stderr.close()
+        self.assertEqual(results, [(0, b"", b"")] * len(names))
+        self.assertGreater(seen["reads"], 0)
+        self.assertEqual(seen["bad"], [])
+        config = json.loads(self.read(self.path))
+        self.assertEqual(sorted(p["name"] for p in config["profiles"]), sorted(names + ["default"]))
+        for p in config["profiles"]:
+            if p["name"] != "default":
+                self.assertEqual(p["region"], "r-" + p["name"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["config.json"])
+
+    def test_a_lock_held_too_long_fails_every_change_and_nothing_else(self):
+        self.write(self.path, CONFIG_TWO)
+        message = "ERROR: lock %s: held by another process for more than 10 s\n" % self.dir
+        fd = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX)
+            # Readers do not wait for the lock.
+            for args in (["configure", "get", "region"], ["configure", "list"],
+                         ["gux", "DescribeRegions", "--dryrun"]):
+                proc = self.run_tarvo(args)
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""), args)
+            # Changes wait, then give up; run side by side to wait once.
+            changes = [(["configure", "set", "--region", "r"], b""),
+                       (["configure", "delete", "--profile", "a"], b""),
+                       (["configure"], b"NEWID\nNEWSECRET\n")]
+            procs = [subprocess.Popen([TARVO] + args, env=self.env(), cwd=self.root, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE) for args, _ in changes]
+            results = []
+            for (args, stdin), p in zip(changes, procs):
+                out, err = p.communicate(input=stdin, timeout=120)
+                results.append((args, (out, err), p.returncode))
+        finally:
+            os.close(fd)
+        for args, (out, err), status in results:
+            with self.subTest(args=args):
+                self.assertEqual(status, 1)
+                self.assertEqual(err.decode(), message)
+                if args != ["configure"]:
+                    self.assertEqual(out, b"")
+                else:
+                    self.assertTrue(out.endswith(b"Saving profile[a] ...\n"), out)
+        self.assertEqual(self.read(self.path), CONFIG_TWO)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["config.json"])
+
+    def test_first_run_migration_waits_for_the_lock(self):
+        self.write(os.path.join(self.home, ".tarvocli", "credentials"),
+                   "[default]\ntarvo_access_key_id = AKIDOLD\ntarvo_access_key_secret = OLDSECRET\n")
+        fd = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX)
+            proc = self.run_tarvo(["version"])
+        finally:
+            os.close(fd)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stderr.decode(),
+                         "ERROR: load current configuration failed init config failed save failed "
+                         "lock %s: held by another process for more than 10 s" % self.dir)
+        self.assertEqual(os.listdir(self.dir), [])
+        proc = self.run_tarvo(["configure", "get", "profile"])
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"profile=default\n\n", b""))
+        self.assertIn("AKIDOLD", self.read(self.path))
 
 
 class Directory(Home):

@@ -1,0 +1,48 @@
+#include "base/DirectoryLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace tarvo {
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+// Closing the descriptor releases the lock.
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<DirectoryLock> LockDirectory(const std::string& dir, const LockWait& wait) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DirectoryLock();
+  DirectoryLock lock(fd);
+  const auto deadline = wait.now() + wait.timeout;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return DirectoryLock();
+    if (wait.now() >= deadline) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait.timeout).count();
+      return Error::Plain("lock " + dir + ": held by another process for more than " + std::to_string(seconds) +
+                          " s");
+    }
+    if (wait.sleep) {
+      wait.sleep(wait.interval);
+    } else {
+      std::this_thread::sleep_for(wait.interval);
+    }
+  }
+}
+
+}  // namespace tarvo
