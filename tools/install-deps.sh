@@ -9,7 +9,7 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl ca-certificates bash zsh tmux hyperfine
   clang libclang-rt-14-dev
-  dpkg-dev file groff-base mandoc
+  dpkg-dev file groff-base mandoc unicode-data
 "
 
 missing=""
