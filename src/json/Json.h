@@ -91,6 +91,10 @@ std::string WriteIndentedSorted(const Value& v);
 // its last value) and <, >, & escaped; numbers as in WriteIndentedSorted.
 std::string WriteCompactSorted(const Value& v);
 
+// Compact text with the escaping of WriteIndentedSorted: no blanks, keys
+// sorted by bytes, <, > and & raw. One line for any value.
+std::string WriteCompactReply(const Value& v);
+
 // Appends s as a JSON string literal. html: escape <, > and & as \u003c,
 // \u003e, \u0026. Always: short escapes for " \ \n \r \t, \u00XX (lower-case
 // hex) for other control bytes, \u2028 and \u2029, \ufffd per invalid byte.

@@ -109,20 +109,22 @@ std::vector<Entry> sortedMembers(const Value& v) {
   return entries;
 }
 
-enum class Style { kCompact, kIndented };
+// kCompactReply is the compact form of a printed reply: no blanks, and the
+// reply's escaping (no HTML escapes, U+FFFD itself for invalid bytes).
+enum class Style { kCompact, kIndented, kCompactReply };
 
 void newLine(std::string& out, size_t depth) {
   out += '\n';
   out.append(depth, '\t');
 }
 
-// Object members in the order they are written. The indented form shows a
+// Object members in the order they are written. A printed reply shows a
 // reply after its strings went through a decode, where keys that differ
 // only in invalid bytes became one key; the later of them in byte order wins.
 std::vector<Entry> membersToWrite(const Value& v, Style style,
                                   std::vector<std::string>& replacedKeys) {
   std::vector<Entry> entries = sortedMembers(v);
-  if (style == Style::kIndented &&
+  if (style != Style::kCompact &&
       std::any_of(entries.begin(), entries.end(),
                   [](const Entry& e) { return hasInvalidUtf8(e.first); })) {
     replacedKeys.reserve(entries.size());
@@ -141,6 +143,8 @@ void write(std::string& out, const Value& root, Style style) {
     size_t next = 0;
   };
   const bool indented = style == Style::kIndented;
+  const bool html = style == Style::kCompact;
+  const Invalid invalid = html ? Invalid::kEscape : Invalid::kRaw;
   std::vector<Frame> stack;
   const Value* v = &root;
   for (;;) {
@@ -149,7 +153,7 @@ void write(std::string& out, const Value& root, Style style) {
       case Value::Kind::kBool: out += v->AsBool() ? "true" : "false"; break;
       case Value::Kind::kNumber: appendNumber(out, v->NumberText()); break;
       case Value::Kind::kString:
-        appendQuoted(out, v->AsString(), !indented, indented ? Invalid::kRaw : Invalid::kEscape);
+        appendQuoted(out, v->AsString(), html, invalid);
         break;
       case Value::Kind::kArray:
         if (v->Items().empty()) {
@@ -185,7 +189,7 @@ void write(std::string& out, const Value& root, Style style) {
       if (indented) newLine(out, stack.size());
       if (isObject) {
         const Entry& e = f.members[f.next];
-        appendQuoted(out, e.first, !indented, indented ? Invalid::kRaw : Invalid::kEscape);
+        appendQuoted(out, e.first, html, invalid);
         out += indented ? ": " : ":";
         v = e.second;
       } else {
@@ -206,6 +210,12 @@ void AppendQuoted(std::string& out, std::string_view s, bool html) {
 std::string WriteCompactSorted(const Value& v) {
   std::string out;
   write(out, v, Style::kCompact);
+  return out;
+}
+
+std::string WriteCompactReply(const Value& v) {
+  std::string out;
+  write(out, v, Style::kCompactReply);
   return out;
 }
 

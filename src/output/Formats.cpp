@@ -1,0 +1,157 @@
+#include "output/Formats.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "output/DisplayWidth.h"
+
+namespace tarvo::output {
+namespace {
+
+using json::Value;
+
+// A scalar as a text field; containers as compact JSON.
+void appendField(std::string& out, const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::kNull: break;
+    case Value::Kind::kString: out += v.AsString(); break;
+    default: out += json::WriteCompactReply(v);
+  }
+}
+
+// Members by key bytes, a repeated key once with its last value, as the
+// JSON forms show them.
+std::vector<const Value::Member*> sortedMembers(const Value& object) {
+  std::map<std::string_view, const Value::Member*> byKey;
+  for (const Value::Member& m : object.Members()) byKey[m.first] = &m;
+  std::vector<const Value::Member*> out;
+  out.reserve(byKey.size());
+  for (const auto& [key, member] : byKey) out.push_back(member);
+  return out;
+}
+
+// One line of tab-separated fields for a container, one field for a scalar.
+void appendLine(std::string& out, const Value& v) {
+  if (v.kind() == Value::Kind::kObject) {
+    bool first = true;
+    for (const Value::Member* m : sortedMembers(v)) {
+      if (!first) out += '\t';
+      first = false;
+      appendField(out, m->second);
+    }
+  } else if (v.kind() == Value::Kind::kArray) {
+    bool first = true;
+    for (const Value& item : v.Items()) {
+      if (!first) out += '\t';
+      first = false;
+      appendField(out, item);
+    }
+  } else {
+    appendField(out, v);
+  }
+  out += '\n';
+}
+
+std::string renderText(const Value& v) {
+  std::string out;
+  if (v.kind() == Value::Kind::kArray) {
+    for (const Value& item : v.Items()) appendLine(out, item);
+  } else {
+    appendLine(out, v);
+  }
+  return out;
+}
+
+std::string renderJsonl(const Value& v) {
+  std::string out;
+  if (v.kind() == Value::Kind::kArray) {
+    for (const Value& item : v.Items()) {
+      out += json::WriteCompactReply(item);
+      out += '\n';
+    }
+  } else {
+    out += json::WriteCompactReply(v);
+    out += '\n';
+  }
+  return out;
+}
+
+// Rows of cells aligned by display width, two blanks between columns, the
+// last column unpadded so that no line ends in blanks.
+std::string alignRows(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows) {
+    if (widths.size() < row.size()) widths.resize(row.size(), 0);
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], DisplayWidth(row[i]));
+  }
+  std::string out;
+  for (const auto& row : rows) {
+    size_t last = row.size();
+    while (last > 0 && row[last - 1].empty()) --last;
+    for (size_t i = 0; i < last; ++i) {
+      out += row[i];
+      if (i + 1 < last) out.append(widths[i] - DisplayWidth(row[i]) + 2, ' ');
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string cell(const Value& v) {
+  std::string out;
+  appendField(out, v);
+  return out;
+}
+
+std::string renderTable(const Value& v) {
+  if (v.kind() == Value::Kind::kObject) {
+    std::vector<std::vector<std::string>> rows;
+    for (const Value::Member* m : sortedMembers(v)) rows.push_back({m->first, cell(m->second)});
+    return alignRows(rows);
+  }
+  const bool allObjects =
+      v.kind() == Value::Kind::kArray &&
+      std::all_of(v.Items().begin(), v.Items().end(),
+                  [](const Value& item) { return item.kind() == Value::Kind::kObject; });
+  if (!allObjects) return renderText(v);
+  if (v.Items().empty()) return {};
+  std::map<std::string_view, size_t> columns;
+  for (const Value& item : v.Items()) {
+    for (const Value::Member& m : item.Members()) columns.emplace(m.first, 0);
+  }
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(v.Items().size() + 1);
+  std::vector<std::string>& header = rows.emplace_back();
+  for (auto& [key, index] : columns) {
+    index = header.size();
+    header.emplace_back(key);
+  }
+  for (const Value& item : v.Items()) {
+    std::vector<std::string>& row = rows.emplace_back(columns.size());
+    for (const Value::Member* m : sortedMembers(item)) row[columns[m->first]] = cell(m->second);
+  }
+  return alignRows(rows);
+}
+
+}  // namespace
+
+std::optional<Format> ParseFormat(std::string_view name) {
+  if (name == "json") return Format::kJson;
+  if (name == "text") return Format::kText;
+  if (name == "jsonl") return Format::kJsonl;
+  if (name == "table") return Format::kTable;
+  return std::nullopt;
+}
+
+std::string Render(const Value& v, Format format) {
+  switch (format) {
+    case Format::kJson: return json::WriteIndentedSorted(v) + "\n";
+    case Format::kText: return renderText(v);
+    case Format::kJsonl: return renderJsonl(v);
+    case Format::kTable: return renderTable(v);
+  }
+  return {};
+}
+
+}  // namespace tarvo::output

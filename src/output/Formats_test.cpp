@@ -1,0 +1,110 @@
+#include "output/Formats.h"
+
+#include <gtest/gtest.h>
+
+#include "output/DisplayWidth.h"
+
+namespace tarvo::output {
+namespace {
+
+struct Case {
+  const char* input;
+  Format format;
+  const char* want;
+};
+
+void check(const Case& c) {
+  SCOPED_TRACE(c.input);
+  Result<json::Value> v = json::Parse(c.input);
+  ASSERT_TRUE(v.ok()) << v.error().text;
+  EXPECT_EQ(Render(*v, c.format), c.want);
+}
+
+TEST(Render, Text) {
+  const Case cases[] = {
+      {R"("a b\tc")", Format::kText, "a b\tc\n"},
+      {"null", Format::kText, "\n"},
+      {"12345678901234567890123", Format::kText, "12345678901234567890123\n"},
+      {"1.50", Format::kText, "1.5\n"},
+      {"true", Format::kText, "true\n"},
+      {R"(["i-1","i-2"])", Format::kText, "i-1\ni-2\n"},
+      {"[]", Format::kText, ""},
+      {R"([null, 1, "x"])", Format::kText, "\n1\nx\n"},
+      {R"({"b": 2, "a": "x", "c": null})", Format::kText, "x\t2\t\n"},
+      {R"([{"Id":"i-1","Tags":{"k":"<v>"}},["a",[1,2]]])", Format::kText,
+       "i-1\t{\"k\":\"<v>\"}\na\t[1,2]\n"},
+      {R"({"a": 1, "a": 2})", Format::kText, "2\n"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Render, Jsonl) {
+  const Case cases[] = {
+      {R"([{"b":1,"a":"<&>"},2,"s"])", Format::kJsonl, "{\"a\":\"<&>\",\"b\":1}\n2\n\"s\"\n"},
+      {"[]", Format::kJsonl, ""},
+      {R"({"x": [1, 2], "y": {}})", Format::kJsonl, "{\"x\":[1,2],\"y\":{}}\n"},
+      {"9007199254740993", Format::kJsonl, "9007199254740993\n"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Render, Json) {
+  const Case cases[] = {
+      {R"({"b": 1, "a": [true]})", Format::kJson, "{\n\t\"a\": [\n\t\ttrue\n\t],\n\t\"b\": 1\n}\n"},
+      {R"("x")", Format::kJson, "\"x\"\n"},
+      {"null", Format::kJson, "null\n"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Render, Table) {
+  const Case cases[] = {
+      // Header from the union of keys; missing cells stay empty; trailing
+      // empty cells leave no blanks at the line's end.
+      {R"([{"Name":"web","Id":"i-1"},{"Id":"i-22","State":"Running"}])", Format::kTable,
+       "Id    Name  State\n"
+       "i-1   web\n"
+       "i-22        Running\n"},
+      // Wide characters take two columns.
+      {R"([{"Name":"数据库","Id":1},{"Name":"db","Id":22}])", Format::kTable,
+       "Id  Name\n"
+       "1   数据库\n"
+       "22  db\n"},
+      {R"([{"a":"数据","b":"x"},{"a":"abcde","b":"y"}])", Format::kTable,
+       "a      b\n"
+       "数据   x\n"
+       "abcde  y\n"},
+      {R"({"Zone":"z1","Count":3,"Tags":["a"]})", Format::kTable,
+       "Count  3\n"
+       "Tags   [\"a\"]\n"
+       "Zone   z1\n"},
+      {"[]", Format::kTable, ""},
+      {R"(["a", {"b": 1}])", Format::kTable, "a\n1\n"},
+      {R"("plain")", Format::kTable, "plain\n"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ParseFormat, Names) {
+  EXPECT_EQ(ParseFormat("json"), Format::kJson);
+  EXPECT_EQ(ParseFormat("text"), Format::kText);
+  EXPECT_EQ(ParseFormat("jsonl"), Format::kJsonl);
+  EXPECT_EQ(ParseFormat("table"), Format::kTable);
+  for (const char* bad : {"", "JSON", "yaml", "table "}) EXPECT_FALSE(ParseFormat(bad)) << bad;
+}
+
+TEST(DisplayWidth, Widths) {
+  struct W {
+    const char* text;
+    size_t width;
+  };
+  const W cases[] = {
+      {"", 0},           {"abc", 3},          {"数据库", 6},       {"ｱｲ", 2},  // halfwidth kana
+      {"ＡＢ", 4},       {"e\xCC\x81", 1},    {"\xE4\xB8", 2},     {"😀", 2},
+      {"\xEF\xBB\xBF", 0},
+  };
+  for (const W& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
+}
+
+}  // namespace
+}  // namespace tarvo::output
