@@ -13,7 +13,7 @@ namespace {
 
 // Budget units are roughly bytes: a copied value costs about what it
 // occupies. A query may use this much whatever its input ...
-constexpr size_t kBaseBudget = size_t{256} << 20;
+constexpr size_t kBaseBudget = size_t{64} << 20;
 // ... and this many times the input's own weight on top.
 constexpr size_t kInputFactor = 4;
 constexpr size_t kValueCost = sizeof(json::Value);
