@@ -69,7 +69,7 @@ Context::Context(const Program& program, const json::Value& data)
 Ref Context::MakeList(List items) {
   Charge(sizeof(List) + items.size() * sizeof(Ref));
   lists_.push_back(std::move(items));
-  return Ref{Ref::Tag::kList, &lists_.back()};
+  return Ref{Ref::Tag::kList, false, &lists_.back()};
 }
 
 Ref Context::MakeHash(Hash members) {
@@ -77,7 +77,7 @@ Ref Context::MakeHash(Hash members) {
   for (const auto& m : members) cost += sizeof(m) + m.first.size();
   Charge(cost);
   hashes_.push_back(std::move(members));
-  return Ref{Ref::Tag::kHash, &hashes_.back()};
+  return Ref{Ref::Tag::kHash, false, &hashes_.back()};
 }
 
 Ref Context::MakeValue(json::Value v) {
@@ -135,7 +135,7 @@ size_t Context::Size(Ref r) {
 
 Ref Context::Item(Ref r, size_t i) {
   if (r.tag == Ref::Tag::kList) return (*static_cast<const List*>(r.p))[i];
-  return json(AsJson(r).Items()[i]);
+  return json(AsJson(r).Items()[i], r.inData);
 }
 
 Ref Context::Field(Ref r, std::string_view key) {
@@ -149,7 +149,7 @@ Ref Context::Field(Ref r, std::string_view key) {
   const json::Value& v = AsJson(r);
   if (v.kind() != Kind::kObject) return Null();
   const json::Value* found = v.Find(key);
-  return found ? json(*found) : Null();
+  return found ? json(*found, r.inData) : Null();
 }
 
 std::vector<std::pair<std::string_view, Ref>> Context::Members(Ref r) {
@@ -165,13 +165,13 @@ std::vector<std::pair<std::string_view, Ref>> Context::Members(Ref r) {
   for (const auto& m : members) repeated |= !seen.insert(m.first).second;
   if (!repeated) {
     out.reserve(members.size());
-    for (const auto& m : members) out.emplace_back(m.first, json(m.second));
+    for (const auto& m : members) out.emplace_back(m.first, json(m.second, r.inData));
     return out;
   }
   // A repeated key counts once, with its last value, where it last appears.
   seen.clear();
   for (size_t i = members.size(); i-- > 0;) {
-    if (seen.insert(members[i].first).second) out.emplace_back(members[i].first, json(members[i].second));
+    if (seen.insert(members[i].first).second) out.emplace_back(members[i].first, json(members[i].second, r.inData));
   }
   std::reverse(out.begin(), out.end());
   return out;
@@ -440,10 +440,17 @@ Result<Expression> Compile(std::string_view text) {
   }
 }
 
-Result<json::Value> Search(const Expression& expression, const json::Value& data) {
+namespace {
+
+Result<json::Value> search(const Expression& expression, const json::Value& data, bool owned) {
   try {
     detail::Context context(expression.program(), data);
     const detail::Ref result = context.Eval(expression.program().root, context.Root());
+    if (owned && result.tag == detail::Ref::Tag::kJson && result.inData) {
+      // The data is ours and nothing else of it is used: move the result
+      // out instead of copying what may be most of a large reply.
+      return std::move(const_cast<json::Value&>(detail::Context::AsJson(result)));
+    }
     return context.Materialize(result);
   } catch (const detail::Failure& f) {
     return Error::Plain(f.message);
@@ -452,8 +459,19 @@ Result<json::Value> Search(const Expression& expression, const json::Value& data
   }
 }
 
+}  // namespace
+
+Result<json::Value> Search(const Expression& expression, const json::Value& data) {
+  return search(expression, data, false);
+}
+
+Result<json::Value> Search(const Expression& expression, json::Value&& data) {
+  json::Value owned = std::move(data);  // not const: its parts may be moved out
+  return search(expression, owned, true);
+}
+
 bool IsTruthy(const json::Value& value) {
-  return detail::Context::Truthy(detail::Ref{detail::Ref::Tag::kJson, &value});
+  return detail::Context::Truthy(detail::Ref{detail::Ref::Tag::kJson, false, &value});
 }
 
 ErrorKind KindOf(const Error& error) {

@@ -22,6 +22,9 @@ namespace tarvo::jmespath::detail {
 struct Ref {
   enum class Tag : uint8_t { kJson, kList, kHash };
   Tag tag = Tag::kJson;
+  // A value inside the searched data (not a literal or a made value): the
+  // only kind a search that owns the data may move out instead of copying.
+  bool inData = false;
   const void* p = nullptr;
 };
 
@@ -36,7 +39,7 @@ class Context {
   Context(const Program& program, const json::Value& data);
 
   Ref Eval(int node, Ref current);
-  Ref Root() const { return json(data_); }
+  Ref Root() const { return Ref{Ref::Tag::kJson, true, &data_}; }
 
   // Values made during the search.
   Ref MakeList(List items);
@@ -69,7 +72,7 @@ class Context {
   const Program& program() const { return program_; }
 
  private:
-  static Ref json(const json::Value& v) { return Ref{Ref::Tag::kJson, &v}; }
+  static Ref json(const json::Value& v, bool inData = false) { return Ref{Ref::Tag::kJson, inData, &v}; }
   Ref slice(const Node& n, Ref current);
   Ref compare(const Node& n, Ref current);
   size_t weigh(const json::Value& v) const;

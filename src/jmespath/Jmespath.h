@@ -47,6 +47,9 @@ Result<Expression> Compile(std::string_view text);
 // argument of the wrong type, or a result far larger than the data (such
 // queries are stopped before they exhaust memory).
 Result<json::Value> Search(const Expression& expression, const json::Value& data);
+// The same for data the caller no longer needs: a result that is part of it
+// is moved out, not copied.
+Result<json::Value> Search(const Expression& expression, json::Value&& data);
 
 // JMESPath truth: false, null, "", [] and {} are false; everything else,
 // 0 included, is true.

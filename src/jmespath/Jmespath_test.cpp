@@ -226,6 +226,24 @@ TEST(Search, QueriesThatMultiplyTheirInputAreStopped) {
   EXPECT_EQ(run(some + " | length(@)", "1"), "2");
 }
 
+// Handing the data over must give what a search over a copy gives, however
+// often the result refers to the same part.
+TEST(Search, OwnedDataGivesTheSameResults) {
+  const std::string data = R"({"a": [{"b": 1}, {"b": 2}], "c": {"d": "x"}, "n": 9007199254740993})";
+  const char* expressions[] = {"@", "a", "a[1]", "c.d", "[a, a]", "{x: c, y: c}", "a[0] | [@, @]",
+                               "`{\"lit\": 1}`", "not_null(q, n)", "a[?b > `1`]", "c || a", "missing"};
+  for (const char* expression : expressions) {
+    SCOPED_TRACE(expression);
+    Result<Expression> e = Compile(expression);
+    ASSERT_TRUE(e.ok());
+    Result<json::Value> copied = Search(*e, parse(data));
+    json::Value given = parse(data);
+    Result<json::Value> moved = Search(*e, std::move(given));
+    ASSERT_TRUE(copied.ok() && moved.ok());
+    EXPECT_EQ(json::WriteCompactSorted(*moved), json::WriteCompactSorted(*copied));
+  }
+}
+
 TEST(IsTruthy, FollowsJmespath) {
   struct Case {
     const char* value;
