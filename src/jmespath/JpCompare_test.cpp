@@ -1,7 +1,8 @@
 // Compares results with jp, an independent JMESPath implementation, on cases
 // the compliance suite does not cover. jp reads numbers as doubles, so
 // numbers are compared as doubles here; exact digits are tested elsewhere.
-// Skipped when jp is not installed.
+// Skipped when jp is not installed. An object's members have no order, and
+// jp lists them in a random one: cases sort what comes from objects.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -124,11 +125,11 @@ TEST(JpCompare, SameResults) {
       "items[?state == 'Running'].id", "items[?cpu > `2`].[id, cpu]", "items[?!state].id",
       "items[?state != 'Running' && cpu < `5`].id", "items[?tags[?v == 'dev']].id",
       "items[?size].{id: id, size: size}", "items[].state | [?@]", "items[*].cpu | sum(@)",
-      "items[?cpu >= `4`] | length(@)", "obj.*", "obj.z.w || obj.x", "obj.y && obj.x", "!obj.q",
+      "items[?cpu >= `4`] | length(@)", "sort_by(obj.*, &to_string(@))", "obj.z.w || obj.x", "obj.y && obj.x", "!obj.q",
       // Functions.
       "max_by(items, &cpu).id", "min_by(items, &cpu).id", "sort_by(items, &cpu)[].id",
-      "map(&cpu, items)", "map(&size, items)", "avg(items[].cpu)", "sum(items[].size)", "keys(obj)",
-      "values(obj)", "merge(obj, `{\"x\": 2}`)", "not_null(obj.q, obj.z.w, obj.x)", "to_array(obj.x)",
+      "map(&cpu, items)", "map(&size, items)", "avg(items[].cpu)", "sum(items[].size)", "sort(keys(obj))",
+      "sort_by(values(obj), &to_string(@))", "merge(obj, `{\"x\": 2}`)", "not_null(obj.q, obj.z.w, obj.x)", "to_array(obj.x)",
       "to_string(obj)", "to_number('3.25')", "type(obj.y)", "ceil(`2.1`)", "floor(`-2.1`)", "abs(`-3`)",
       "contains(nums, `3`)", "ends_with(s, 'wörld')", "length(items)", "sort(nums)[-1]",
       "items[].{i: id, t: length(tags || `[]`)}",
