@@ -18,7 +18,7 @@ fi
 seconds=${TARVO_FUZZ_SECONDS:-6}
 dir=${TARVO_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
-targets="json args completion config ini catalogue reply body escape url"
+targets="json args completion config ini catalogue reply body escape url jmespath"
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

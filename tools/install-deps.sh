@@ -7,7 +7,7 @@ packages="
   g++ cmake ninja-build pkg-config python3 git
   libcurl4-openssl-dev libssl-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  openssl ca-certificates bash zsh tmux hyperfine strace
+  openssl ca-certificates bash zsh tmux hyperfine strace jp
   clang libclang-rt-14-dev
   dpkg-dev file groff-base mandoc
   unicode-data

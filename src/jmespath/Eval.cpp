@@ -1,0 +1,496 @@
+#include "jmespath/Eval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <unordered_set>
+
+#include "jmespath/Jmespath.h"
+
+namespace tarvo::jmespath {
+namespace detail {
+namespace {
+
+// Budget units are roughly bytes: a copied value costs about what it
+// occupies. A query may use this much whatever its input ...
+constexpr size_t kBaseBudget = size_t{64} << 20;
+// ... and this many times the input's own weight on top.
+constexpr size_t kInputFactor = 4;
+constexpr size_t kValueCost = sizeof(json::Value);
+
+const json::Value& nullValue() {
+  static const json::Value v;
+  return v;
+}
+const json::Value& boolValue(bool b) {
+  static const json::Value t = json::Value::Bool(true);
+  static const json::Value f = json::Value::Bool(false);
+  return b ? t : f;
+}
+
+bool isIntegerText(const std::string& s) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CompareNumbers(const json::Value& a, const json::Value& b) {
+  const std::string& at = a.NumberText();
+  const std::string& bt = b.NumberText();
+  if (isIntegerText(at) && isIntegerText(bt)) {
+    std::string_view x(at), y(bt);
+    const bool xNeg = x[0] == '-', yNeg = y[0] == '-';
+    if (xNeg) x.remove_prefix(1);
+    if (yNeg) y.remove_prefix(1);
+    while (x.size() > 1 && x[0] == '0') x.remove_prefix(1);
+    while (y.size() > 1 && y[0] == '0') y.remove_prefix(1);
+    const bool xZero = x == "0", yZero = y == "0";
+    const int xSign = xZero ? 0 : xNeg ? -1 : 1;
+    const int ySign = yZero ? 0 : yNeg ? -1 : 1;
+    if (xSign != ySign) return xSign < ySign ? -1 : 1;
+    if (xSign == 0) return 0;
+    int magnitude = x.size() != y.size() ? (x.size() < y.size() ? -1 : 1) : x.compare(y);
+    magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+    return xSign > 0 ? magnitude : -magnitude;
+  }
+  const double x = a.AsDouble();
+  const double y = b.AsDouble();
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+Context::Context(const Program& program, const json::Value& data)
+    : program_(program), data_(data), budget_(kBaseBudget) {}
+
+Ref Context::MakeList(List items) {
+  Charge(sizeof(List) + items.size() * sizeof(Ref));
+  lists_.push_back(std::move(items));
+  return Ref{Ref::Tag::kList, false, &lists_.back()};
+}
+
+Ref Context::MakeHash(Hash members) {
+  size_t cost = sizeof(Hash);
+  for (const auto& m : members) cost += sizeof(m) + m.first.size();
+  Charge(cost);
+  hashes_.push_back(std::move(members));
+  return Ref{Ref::Tag::kHash, false, &hashes_.back()};
+}
+
+Ref Context::MakeValue(json::Value v) {
+  Charge(kValueCost + v.AsString().size());
+  values_.push_back(std::move(v));
+  return json(values_.back());
+}
+
+Ref Context::MakeString(std::string s) { return MakeValue(json::Value::String(std::move(s))); }
+
+Ref Context::Null() { return json(nullValue()); }
+Ref Context::Boolean(bool b) { return json(boolValue(b)); }
+
+size_t Context::weigh(const json::Value& v) const {
+  size_t w = kValueCost + v.AsString().size();
+  for (const json::Value& item : v.Items()) w += weigh(item);
+  for (const auto& m : v.Members()) w += m.first.size() + weigh(m.second);
+  return w;
+}
+
+void Context::Charge(size_t units) {
+  used_ += units;
+  if (used_ <= budget_) return;
+  if (!weighed_) {
+    // Weighing the input walks all of it, so it waits until a query
+    // actually needs more than the base budget.
+    weighed_ = true;
+    size_t input = weigh(data_);
+    for (const json::Value& l : program_.literals) input += weigh(l);
+    budget_ = kBaseBudget + kInputFactor * input;
+    if (used_ <= budget_) return;
+  }
+  throw Failure{ErrorKind::kTooLarge, "result too large: the query would use more than " +
+                                          std::to_string(budget_ >> 20) + " MiB"};
+}
+
+Kind Context::KindOf(Ref r) {
+  switch (r.tag) {
+    case Ref::Tag::kList: return Kind::kArray;
+    case Ref::Tag::kHash: return Kind::kObject;
+    case Ref::Tag::kJson: break;
+  }
+  return AsJson(r).kind();
+}
+
+size_t Context::Size(Ref r) {
+  switch (r.tag) {
+    case Ref::Tag::kList: return static_cast<const List*>(r.p)->size();
+    case Ref::Tag::kHash: return 0;
+    case Ref::Tag::kJson: break;
+  }
+  const json::Value& v = AsJson(r);
+  return v.kind() == Kind::kArray ? v.Items().size() : 0;
+}
+
+Ref Context::Item(Ref r, size_t i) {
+  if (r.tag == Ref::Tag::kList) return (*static_cast<const List*>(r.p))[i];
+  return json(AsJson(r).Items()[i], r.inData);
+}
+
+Ref Context::Field(Ref r, std::string_view key) {
+  if (r.tag == Ref::Tag::kHash) {
+    for (const auto& m : *static_cast<const Hash*>(r.p)) {
+      if (m.first == key) return m.second;
+    }
+    return Null();
+  }
+  if (r.tag == Ref::Tag::kList) return Null();
+  const json::Value& v = AsJson(r);
+  if (v.kind() != Kind::kObject) return Null();
+  const json::Value* found = v.Find(key);
+  return found ? json(*found, r.inData) : Null();
+}
+
+std::vector<std::pair<std::string_view, Ref>> Context::Members(Ref r) {
+  std::vector<std::pair<std::string_view, Ref>> out;
+  if (r.tag == Ref::Tag::kHash) {
+    for (const auto& m : *static_cast<const Hash*>(r.p)) out.emplace_back(m.first, m.second);
+    return out;
+  }
+  if (r.tag == Ref::Tag::kList || AsJson(r).kind() != Kind::kObject) return out;
+  const auto& members = AsJson(r).Members();
+  std::unordered_set<std::string_view> seen;
+  bool repeated = false;
+  for (const auto& m : members) repeated |= !seen.insert(m.first).second;
+  if (!repeated) {
+    out.reserve(members.size());
+    for (const auto& m : members) out.emplace_back(m.first, json(m.second, r.inData));
+    return out;
+  }
+  // A repeated key counts once, with its last value, where it last appears.
+  seen.clear();
+  for (size_t i = members.size(); i-- > 0;) {
+    if (seen.insert(members[i].first).second) out.emplace_back(members[i].first, json(members[i].second, r.inData));
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+bool Context::Truthy(Ref r) {
+  switch (KindOf(r)) {
+    case Kind::kNull: return false;
+    case Kind::kBool: return AsJson(r).AsBool();
+    case Kind::kNumber: return true;
+    case Kind::kString: return !AsJson(r).AsString().empty();
+    case Kind::kArray: return Size(r) > 0;
+    case Kind::kObject:
+      if (r.tag == Ref::Tag::kHash) return !static_cast<const Hash*>(r.p)->empty();
+      return !AsJson(r).Members().empty();
+  }
+  return false;
+}
+
+bool Context::Equal(Ref a, Ref b) {
+  Charge(1);
+  const Kind k = KindOf(a);
+  if (k != KindOf(b)) return false;
+  switch (k) {
+    case Kind::kNull: return true;
+    case Kind::kBool: return AsJson(a).AsBool() == AsJson(b).AsBool();
+    case Kind::kNumber: return CompareNumbers(AsJson(a), AsJson(b)) == 0;
+    case Kind::kString: return AsJson(a).AsString() == AsJson(b).AsString();
+    case Kind::kArray: {
+      const size_t n = Size(a);
+      if (n != Size(b)) return false;
+      for (size_t i = 0; i < n; ++i) {
+        if (!Equal(Item(a, i), Item(b, i))) return false;
+      }
+      return true;
+    }
+    case Kind::kObject: {
+      const auto x = Members(a);
+      const auto y = Members(b);
+      if (x.size() != y.size()) return false;
+      for (const auto& m : x) {
+        auto it = std::find_if(y.begin(), y.end(), [&](const auto& o) { return o.first == m.first; });
+        if (it == y.end() || !Equal(m.second, it->second)) return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+json::Value Context::copy(const json::Value& v) {
+  Charge(kValueCost + v.AsString().size());
+  switch (v.kind()) {
+    case Kind::kArray: {
+      std::vector<json::Value> items;
+      items.reserve(v.Items().size());
+      for (const json::Value& item : v.Items()) items.push_back(copy(item));
+      return json::Value::Array(std::move(items));
+    }
+    case Kind::kObject: {
+      std::vector<json::Value::Member> members;
+      members.reserve(v.Members().size());
+      for (const auto& m : v.Members()) members.emplace_back(m.first, copy(m.second));
+      return json::Value::Object(std::move(members));
+    }
+    default:
+      return v;
+  }
+}
+
+json::Value Context::Materialize(Ref r) {
+  switch (r.tag) {
+    case Ref::Tag::kJson: return copy(AsJson(r));
+    case Ref::Tag::kList: {
+      Charge(kValueCost);
+      std::vector<json::Value> items;
+      const List& list = *static_cast<const List*>(r.p);
+      items.reserve(list.size());
+      for (Ref item : list) items.push_back(Materialize(item));
+      return json::Value::Array(std::move(items));
+    }
+    case Ref::Tag::kHash: {
+      Charge(kValueCost);
+      std::vector<json::Value::Member> members;
+      const Hash& hash = *static_cast<const Hash*>(r.p);
+      members.reserve(hash.size());
+      for (const auto& m : hash) members.emplace_back(m.first, Materialize(m.second));
+      return json::Value::Object(std::move(members));
+    }
+  }
+  return {};
+}
+
+Ref Context::slice(const Node& n, Ref current) {
+  if (KindOf(current) != Kind::kArray) return Null();
+  const int64_t length = static_cast<int64_t>(Size(current));
+  const int64_t step = n.step.value_or(1);
+  auto bound = [&](std::optional<int64_t> given, int64_t ifAbsent) {
+    if (!given) return ifAbsent;
+    int64_t i = *given;
+    if (i < 0) {
+      i += length;
+      if (i < 0) i = step < 0 ? -1 : 0;
+    } else if (i >= length) {
+      i = step < 0 ? length - 1 : length;
+    }
+    return i;
+  };
+  const int64_t start = bound(n.start, step < 0 ? length - 1 : 0);
+  const int64_t stop = bound(n.stop, step < 0 ? -1 : length);
+  List out;
+  if (step > 0) {
+    for (int64_t i = start; i < stop; i += step) out.push_back(Item(current, static_cast<size_t>(i)));
+  } else {
+    for (int64_t i = start; i > stop; i += step) out.push_back(Item(current, static_cast<size_t>(i)));
+  }
+  return MakeList(std::move(out));
+}
+
+Ref Context::compare(const Node& n, Ref current) {
+  const Ref left = Eval(n.children[0], current);
+  const Ref right = Eval(n.children[1], current);
+  switch (n.comparator) {
+    case Comparator::kEq: return Boolean(Equal(left, right));
+    case Comparator::kNe: return Boolean(!Equal(left, right));
+    default: break;
+  }
+  // Ordering is defined for numbers only; anything else compares as null.
+  if (KindOf(left) != Kind::kNumber || KindOf(right) != Kind::kNumber) return Null();
+  const int c = CompareNumbers(AsJson(left), AsJson(right));
+  switch (n.comparator) {
+    case Comparator::kLt: return Boolean(c < 0);
+    case Comparator::kLe: return Boolean(c <= 0);
+    case Comparator::kGt: return Boolean(c > 0);
+    default: return Boolean(c >= 0);
+  }
+}
+
+Ref Context::Eval(int index, Ref current) {
+  const Node& n = program_.nodes[static_cast<size_t>(index)];
+  switch (n.type) {
+    case NodeType::kCurrent:
+      return current;
+    case NodeType::kField:
+      return Field(current, n.name);
+    case NodeType::kSubexpression:
+    case NodeType::kIndexExpression:
+    case NodeType::kPipe:
+      return Eval(n.children[1], Eval(n.children[0], current));
+    case NodeType::kIndex: {
+      if (KindOf(current) != Kind::kArray) return Null();
+      const int64_t size = static_cast<int64_t>(Size(current));
+      const int64_t i = n.index < 0 ? n.index + size : n.index;
+      if (i < 0 || i >= size) return Null();
+      return Item(current, static_cast<size_t>(i));
+    }
+    case NodeType::kSlice:
+      return slice(n, current);
+    case NodeType::kProjection: {
+      const Ref base = Eval(n.children[0], current);
+      if (KindOf(base) != Kind::kArray) return Null();
+      List out;
+      const size_t size = Size(base);
+      out.reserve(size);
+      for (size_t i = 0; i < size; ++i) {
+        const Ref r = Eval(n.children[1], Item(base, i));
+        if (!IsNull(r)) out.push_back(r);
+      }
+      return MakeList(std::move(out));
+    }
+    case NodeType::kValueProjection: {
+      const Ref base = Eval(n.children[0], current);
+      if (KindOf(base) != Kind::kObject) return Null();
+      List out;
+      for (const auto& m : Members(base)) {
+        const Ref r = Eval(n.children[1], m.second);
+        if (!IsNull(r)) out.push_back(r);
+      }
+      return MakeList(std::move(out));
+    }
+    case NodeType::kFilterProjection: {
+      const Ref base = Eval(n.children[0], current);
+      if (KindOf(base) != Kind::kArray) return Null();
+      List out;
+      const size_t size = Size(base);
+      for (size_t i = 0; i < size; ++i) {
+        const Ref item = Item(base, i);
+        if (!Truthy(Eval(n.children[2], item))) continue;
+        const Ref r = Eval(n.children[1], item);
+        if (!IsNull(r)) out.push_back(r);
+      }
+      return MakeList(std::move(out));
+    }
+    case NodeType::kFlatten: {
+      const Ref base = Eval(n.children[0], current);
+      if (KindOf(base) != Kind::kArray) return Null();
+      List out;
+      const size_t size = Size(base);
+      out.reserve(size);
+      for (size_t i = 0; i < size; ++i) {
+        const Ref item = Item(base, i);
+        if (KindOf(item) == Kind::kArray) {
+          const size_t inner = Size(item);
+          for (size_t j = 0; j < inner; ++j) out.push_back(Item(item, j));
+        } else {
+          out.push_back(item);
+        }
+      }
+      return MakeList(std::move(out));
+    }
+    case NodeType::kMultiSelectList: {
+      if (IsNull(current)) return Null();
+      List out;
+      out.reserve(n.children.size());
+      for (int child : n.children) out.push_back(Eval(child, current));
+      return MakeList(std::move(out));
+    }
+    case NodeType::kMultiSelectHash: {
+      if (IsNull(current)) return Null();
+      Hash out;
+      for (size_t i = 0; i < n.children.size(); ++i) {
+        const Ref r = Eval(n.children[i], current);
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto& m) { return m.first == n.keys[i]; });
+        if (it != out.end()) {
+          it->second = r;
+        } else {
+          out.emplace_back(n.keys[i], r);
+        }
+      }
+      return MakeHash(std::move(out));
+    }
+    case NodeType::kLiteral:
+      return json(program_.literals[static_cast<size_t>(n.literal)]);
+    case NodeType::kOr: {
+      const Ref left = Eval(n.children[0], current);
+      return Truthy(left) ? left : Eval(n.children[1], current);
+    }
+    case NodeType::kAnd: {
+      const Ref left = Eval(n.children[0], current);
+      return Truthy(left) ? Eval(n.children[1], current) : left;
+    }
+    case NodeType::kNot:
+      return Boolean(!Truthy(Eval(n.children[0], current)));
+    case NodeType::kComparison:
+      return compare(n, current);
+    case NodeType::kFunction:
+      return CallFunction(*this, n, current);
+    case NodeType::kExpressionRef:
+      // The parser allows '&' only as a function argument, where the
+      // function evaluates it.
+      return Null();
+  }
+  return Null();
+}
+
+}  // namespace detail
+
+Result<Expression> Compile(std::string_view text) {
+  try {
+    auto program = std::make_shared<detail::Program>(detail::ParseProgram(text));
+    return Expression(std::move(program));
+  } catch (const detail::Failure& f) {
+    return Error::Plain(f.message);
+  } catch (const std::bad_alloc&) {
+    return Error::Plain("result too large: out of memory compiling the expression");
+  }
+}
+
+namespace {
+
+Result<json::Value> search(const Expression& expression, const json::Value& data, bool owned) {
+  try {
+    detail::Context context(expression.program(), data);
+    const detail::Ref result = context.Eval(expression.program().root, context.Root());
+    if (owned && result.tag == detail::Ref::Tag::kJson && result.inData) {
+      // The data is ours and nothing else of it is used: move the result
+      // out instead of copying what may be most of a large reply.
+      return std::move(const_cast<json::Value&>(detail::Context::AsJson(result)));
+    }
+    return context.Materialize(result);
+  } catch (const detail::Failure& f) {
+    return Error::Plain(f.message);
+  } catch (const std::bad_alloc&) {
+    return Error::Plain("result too large: out of memory");
+  }
+}
+
+}  // namespace
+
+Result<json::Value> Search(const Expression& expression, const json::Value& data) {
+  return search(expression, data, false);
+}
+
+Result<json::Value> Search(const Expression& expression, json::Value&& data) {
+  json::Value owned = std::move(data);  // not const: its parts may be moved out
+  return search(expression, owned, true);
+}
+
+bool IsTruthy(const json::Value& value) {
+  return detail::Context::Truthy(detail::Ref{detail::Ref::Tag::kJson, false, &value});
+}
+
+ErrorKind KindOf(const Error& error) {
+  struct Prefix {
+    std::string_view text;
+    ErrorKind kind;
+  };
+  static constexpr Prefix kPrefixes[] = {
+      {"syntax error", ErrorKind::kSyntax},
+      {"unknown function", ErrorKind::kUnknownFunction},
+      {"wrong number of arguments", ErrorKind::kInvalidArity},
+      {"invalid value", ErrorKind::kInvalidValue},
+      {"invalid type", ErrorKind::kInvalidType},
+      {"result too large", ErrorKind::kTooLarge},
+  };
+  for (const Prefix& p : kPrefixes) {
+    if (std::string_view(error.text).substr(0, p.text.size()) == p.text) return p.kind;
+  }
+  return ErrorKind::kSyntax;
+}
+
+}  // namespace tarvo::jmespath
