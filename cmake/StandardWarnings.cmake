@@ -16,11 +16,17 @@ if(TARVO_WERROR)
   target_compile_options(tarvo_warnings INTERFACE -Werror)
 endif()
 
-# Registers a GoogleTest executable built from the given sources.
+# Registers a GoogleTest executable built from the given sources. Its tests
+# carry the label "unit", and the target tarvo_unit_tests builds them all:
+# `cmake --workflow --preset unit` builds and runs the unit tests alone.
+if(NOT TARGET tarvo_unit_tests)
+  add_custom_target(tarvo_unit_tests)
+endif()
 function(tarvo_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main tarvo_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+  add_dependencies(tarvo_unit_tests ${name})
 endfunction()

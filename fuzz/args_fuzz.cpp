@@ -1,24 +1,27 @@
 // Feeds the argument reader a command line (arguments split at NUL bytes)
-// over a tree shaped like tarvo's: a root with the profile flags, --dryrun
-// and free-form flags, a subcommand with flags of its own and none
-// free-form, and a hidden one. Beyond not crashing, the run must end in one
-// of the framework's statuses with the matching output, and every free-form
-// flag must come from an argument that was written as a long flag.
+// over tarvo's own command tree, from NewRootCommand in a fake world, with
+// every command's action replaced by a recorder: the root with the profile
+// flags, --dryrun and free-form flags, subcommands with flags of their own
+// and none free-form, and a hidden one. Beyond not crashing, the run must
+// end in one of the framework's statuses with the matching output, and
+// every free-form flag must come from an argument that was written as a
+// long flag.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/RootCommand.h"
 #include "cli/Command.h"
 #include "cli/Context.h"
-#include "cli/Output.h"
-#include "config/Flags.h"
-#include "openapi/Flags.h"
+#include "testing/MapReader.h"
+#include "testing/World.h"
 
 namespace {
 
@@ -26,12 +29,24 @@ using tarvo::cli::Args;
 using tarvo::cli::Command;
 using tarvo::cli::Context;
 
-std::shared_ptr<Command> newCommand(const char* name) {
-  auto c = std::make_shared<Command>();
-  c->Name = name;
-  c->Short = tarvo::i18n::T(name, name);
-  c->Usage = name;
-  return c;
+// A fake world for every input; HOME holds no configuration.
+tarvo::testing::FakeWorld& fakeWorld() {
+  static tarvo::testing::FakeWorld world;
+  return world;
+}
+
+tarvo::app::Catalogue catalogue() {
+  static const std::shared_ptr<const tarvo::catalogue::Reader> reader = tarvo::testing::NewMapReader({
+      {"products.json", R"({"products": [{"code": "widget", "name": {"en": "Widget", "zh": "Widget"},
+        "domain": "widget.example.test", "api_style": "rpc", "apis": ["ListWidgets"]}]})"},
+      {"widget/ListWidgets.json", R"({"name": "ListWidgets", "method": "GET", "parameters": []})"},
+  });
+  return tarvo::app::Catalogue{reader, nullptr};
+}
+
+void replaceRun(Command& command, const std::function<tarvo::Status(Context&, const Args&)>& run) {
+  command.Run = run;
+  for (const auto& sub : command.SubCommands()) replaceRun(*sub, run);
 }
 
 // The text before the first "=" or ":" of each argument that starts with "--".
@@ -54,7 +69,6 @@ bool inSomeArgument(const std::vector<std::string>& args, const std::string& val
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tarvo::cli::DisableColor();
   std::vector<std::string> args;
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   for (;;) {
@@ -64,36 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest.remove_prefix(nul + 1);
   }
 
-  auto root = newCommand("tarvo");
-  root->EnableUnknownFlag = true;
+  tarvo::testing::FakeWorld& fake = fakeWorld();
+  fake.Reset();
+  auto root = tarvo::app::NewRootCommand(fake.world(), catalogue());
+  if (!root.ok()) abort();
   Args runArgs;
   bool ran = false;
-  root->Run = [&](Context&, const Args& a) {
+  replaceRun(*root->command, [&](Context&, const Args& a) {
     ran = true;
     runArgs = a;
     return tarvo::Success();
-  };
-  tarvo::config::AddFlags(root->Flags());
-  tarvo::openapi::AddFlags(root->Flags());
+  });
+  const std::ostringstream& err = fake.err;
+  Context& ctx = *root->context;
 
-  auto sub = newCommand("configure");
-  auto mode = std::make_shared<tarvo::cli::Flag>();
-  mode->Name = "mode";
-  mode->Short = tarvo::i18n::T("mode", "mode");
-  mode->AssignedMode = tarvo::cli::AssignedRepeatable;
-  sub->Flags().Add(mode);
-  sub->Run = root->Run;
-  sub->AddSubCommand(newCommand("get"));
-  auto hidden = newCommand("version");
-  hidden->Hidden = true;
-
-  std::ostringstream out, err;
-  Context ctx(out, err);
-  ctx.EnterCommand(root.get());
-  root->AddSubCommand(sub);
-  root->AddSubCommand(hidden);
-
-  const int status = root->Execute(ctx, args);
+  const int status = root->Execute(args);
   if (status < 0 || status > 2) abort();
   if (status == 0 && !err.str().empty()) abort();
   if (status != 0 && err.str().rfind("ERROR: ", 0) != 0) abort();

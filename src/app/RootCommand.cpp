@@ -8,7 +8,6 @@
 #include "cli/completionInstaller.h"
 #include "config/Configuration.h"
 #include "config/Configure.h"
-#include "config/Environment.h"
 #include "config/Flags.h"
 #include "i18n/Text.h"
 #include "openapi/Flags.h"
@@ -20,8 +19,8 @@ openapi::CallProfile toCallProfile(const config::Profile& p) {
   return openapi::CallProfile{p.Name, p.RegionId, p.AccessKeyId, p.AccessKeySecret, p.Language, p.Protocol};
 }
 
-Result<openapi::CallProfile> loadCallProfile(cli::Context& ctx) {
-  auto loaded = config::LoadProfileWithContext(ctx);
+Result<openapi::CallProfile> loadCallProfile(const World& world, cli::Context& ctx) {
+  auto loaded = config::LoadProfileWithContext(world, ctx);
   if (!loaded.ok()) return loaded.error();
   return toCallProfile(loaded.value());
 }
@@ -33,8 +32,7 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   std::ostream& out = *world.out;
   std::ostream& err = *world.err;
 
-  config::SetEnvironment(config::Environment{world.getenv, world.userHome});
-  config::ProfileResult current = config::LoadCurrentProfile();
+  config::ProfileResult current = config::LoadCurrentProfile(world);
   // A file that decodes but lacks its current profile must not lock the user
   // out of `configure`, which repairs it; API calls still report it.
   if (current.error && !current.unknownProfile) return Error::Plain(*current.error);
@@ -47,7 +45,7 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
                                                           ? catalogue::LoadRepository(*catalogue.index,
                                                                                       std::move(catalogue.reader))
                                                           : catalogue::LoadRepository(std::move(catalogue.reader)),
-                                                      loadCallProfile);
+                                                      [&world](cli::Context& ctx) { return loadCallProfile(world, ctx); });
   openapi::Commando* commando = root.commando.get();
 
   auto cmd = std::make_shared<cli::Command>();
@@ -66,7 +64,7 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   root.context = std::make_unique<cli::Context>(out, err);
   root.context->EnterCommand(cmd.get());
   root.context->SetCompletion(cli::ParseCompletionForShell(world.getenv));
-  cmd->AddSubCommand(config::NewConfigureCommand(*world.in));
+  cmd->AddSubCommand(config::NewConfigureCommand(world));
   cmd->AddSubCommand(cli::NewVersionCommand());
   cmd->AddSubCommand(cli::NewAutoCompleteCommand(world));
   root.command = std::move(cmd);

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "catalogue/Repository.h"
-#include "catalogue/MapReader_test.h"
+#include "testing/MapReader.h"
 
 namespace tarvo::catalogue {
 namespace {
 
 Status readApi(const char* json, Api& api) {
-  return ReadJsonFrom(*NewMapReader({{"w/A.json", json}}), "w/A.json", api);
+  return ReadJsonFrom(*testing::NewMapReader({{"w/A.json", json}}), "w/A.json", api);
 }
 
 TEST(ReadJsonFrom, ApiErrors) {
@@ -55,7 +55,7 @@ TEST(ReadJsonFrom, SyntaxErrorAndMissingFileNameThePath) {
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().text, "unmarshal json w/A.json failed unexpected end of JSON input");
 
-  st = ReadJsonFrom(*NewMapReader({}), "w/B.json", api);
+  st = ReadJsonFrom(*testing::NewMapReader({}), "w/B.json", api);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().text,
             "read json from w/B.json failed open api-meta/w/B.json: file does not exist");
@@ -112,13 +112,13 @@ TEST(ReadJsonFrom, ProductSet) {
   for (const Case& c : errors) {
     SCOPED_TRACE(c.json);
     ProductSet set;
-    Status st = ReadJsonFrom(*NewMapReader({{"products.json", c.json}}), "products.json", set);
+    Status st = ReadJsonFrom(*testing::NewMapReader({{"products.json", c.json}}), "products.json", set);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().text, c.err);
   }
 
   ProductSet set;
-  Status st = ReadJsonFrom(*NewMapReader({{"products.json", R"({"products": [
+  Status st = ReadJsonFrom(*testing::NewMapReader({{"products.json", R"({"products": [
       {"id": 7, "code": "widget", "name": {"en": "widget", "zh": "x", "en": "Widget"},
        "domain": "widget.api.example.test", "regional_endpoints": {"default_region": "d"},
        "global_endpoint": "", "api_style": "rpc", "apis": ["B", "A"],

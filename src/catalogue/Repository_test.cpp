@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "base/Strings.h"
-#include "catalogue/MapReader_test.h"
 #include "catalogue_dup_tree.h"
 #include "catalogue_dup_tree_index.h"
 #include "catalogue_noproducts_tree.h"
@@ -19,6 +18,8 @@
 #include "catalogue_undecodable_tree.h"
 #include "catalogue_undecodable_tree_index.h"
 #include "resource/Reader.h"
+#include "testing/MapReader.h"
+#include "testing/World.h"
 
 namespace tarvo::catalogue {
 namespace {
@@ -26,8 +27,8 @@ namespace {
 constexpr const char* kStamp = "2024/03/05 07:08:09 ";
 
 std::shared_ptr<const Reader> treeReader(const resource::Tree& tree, std::ostream& err) {
-  return std::make_shared<resource::Reader>(
-      tree, err, [] { return resource::LocalTime{2024, 3, 5, 7, 8, 9}; });
+  testing::UseUtcAsLocalTime();
+  return std::make_shared<resource::Reader>(tree, err, [] { return testing::Utc(2024, 3, 5, 7, 8, 9); });
 }
 
 // Every behaviour holds for both ways to load: decoding products.json through
@@ -208,7 +209,7 @@ TEST(LoadRepository, EscapedTextGivesTheSameRepository) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Repository repo = LoadRepository(NewMapReader({{"products.json", c.json}}));
+    Repository repo = LoadRepository(testing::NewMapReader({{"products.json", c.json}}));
     EXPECT_EQ(repo.Names(), (std::vector<std::string>{"Gadget", "widget"}));
     const Product* widget = repo.GetProduct("WIDGET");
     ASSERT_NE(widget, nullptr);
@@ -273,11 +274,11 @@ TEST(LoadRepositoryDeathTest, StopsWithStatusTwo) {
     EXPECT_EXIT(LoadRepository(c.index, treeReader(c.tree, std::cerr)), ::testing::ExitedWithCode(2),
                 ::testing::Eq(c.message));
   }
-  EXPECT_EXIT(LoadRepository(NewMapReader({{"products.json", "{\"products\":{}}"}})),
+  EXPECT_EXIT(LoadRepository(testing::NewMapReader({{"products.json", "{\"products\":{}}"}})),
               ::testing::ExitedWithCode(2),
               ::testing::Eq("unmarshal json products.json failed json: cannot unmarshal object "
                             "into field products of type array\n"));
-  EXPECT_EXIT(LoadRepository(NewMapReader({{"products.json", "\xef\xbb\xbf{}"}})),
+  EXPECT_EXIT(LoadRepository(testing::NewMapReader({{"products.json", "\xef\xbb\xbf{}"}})),
               ::testing::ExitedWithCode(2),
               ::testing::Eq("unmarshal json products.json failed invalid character 'ï' looking "
                             "for beginning of value\n"));

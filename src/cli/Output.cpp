@@ -1,6 +1,6 @@
 #include "cli/Output.h"
 
-#include <iostream>
+#include <ostream>
 
 namespace tarvo::cli {
 namespace {
@@ -31,8 +31,5 @@ void Error(std::ostream& w, std::string_view text) { PrintWithColor(w, kErrorCol
 
 void DisableColor() { withColor() = false; }
 bool WithColor() { return withColor(); }
-
-std::ostream& DefaultWriter() { return std::cout; }
-std::ostream& DefaultStderrWriter() { return std::cerr; }
 
 }  // namespace tarvo::cli

@@ -22,9 +22,6 @@ void Error(std::ostream& w, std::string_view text);
 void DisableColor();
 bool WithColor();
 
-std::ostream& DefaultWriter();
-std::ostream& DefaultStderrWriter();
-
 // Colour sequences of product and API candidates in completion; empty here.
 inline constexpr std::string_view productListColor;
 inline constexpr std::string_view apiListColor;

@@ -8,7 +8,6 @@
 #include "base/Strings.h"
 #include "cli/Context.h"
 #include "config/Configuration.h"
-#include "config/Environment.h"
 #include "config/Flags.h"
 #include "config/Legacy.h"
 
@@ -22,17 +21,17 @@ std::function<SaveConfigurationFunc(SaveConfigurationFunc)> hookSaveConfiguratio
   return f;
 };
 
-std::string GetHomePath() {
-  std::string home = Getenv("HOMEDRIVE") + Getenv("HOMEPATH");
-  if (home.empty()) home = Getenv("USERPROFILE");
+std::string GetHomePath(const World& world) {
+  std::string home = world.getenv("HOMEDRIVE") + world.getenv("HOMEPATH");
+  if (home.empty()) home = world.getenv("USERPROFILE");
   return home;
 }
 
 HomePathFunc defaultHookGetHomePath(HomePathFunc real) {
-  return [real = std::move(real)] {
-    std::string home = real();
-    if (home.empty()) home = Getenv("HOME");
-    if (home.empty()) home = CurrentEnvironment().userHome();
+  return [real = std::move(real)](const World& world) {
+    std::string home = real(world);
+    if (home.empty()) home = world.getenv("HOME");
+    if (home.empty()) home = world.userHome();
     return home;
   };
 }
@@ -47,8 +46,8 @@ int statErrno(const std::string& path, struct stat* st = nullptr) {
 
 }  // namespace
 
-std::string GetConfigPath() {
-  const std::string path = hookGetHomePath(GetHomePath)() + "/.tarvo";
+std::string GetConfigPath(const World& world) {
+  const std::string path = hookGetHomePath(GetHomePath)(world) + "/.tarvo";
   if (statErrno(path) == ENOENT) {
     Status made = MakeDirectories(path, 0755);
     if (!made.ok()) FatalStop(made.error().text);
@@ -56,23 +55,23 @@ std::string GetConfigPath() {
   return path;
 }
 
-std::string defaultConfigFile() { return GetConfigPath() + "/config.json"; }
+std::string defaultConfigFile(const World& world) { return GetConfigPath(world) + "/config.json"; }
 
-LoadResult LoadConfiguration(const std::string& path) {
+LoadResult LoadConfiguration(const World& world, const std::string& path) {
   if (statErrno(path) == ENOENT) {
-    LoadResult migrated = MigrateLegacyConfiguration();
+    LoadResult migrated = MigrateLegacyConfiguration(world);
     if (migrated.error) return migrated;
     if (!migrated.configuration) return LoadResult{NewConfiguration(), std::nullopt};
     // A migration only ever creates the default file; one that exists
     // (when path names another, missing file, or another run has just
     // migrated) is never replaced.
-    Result<ConfigurationLock> lock = LockConfiguration();
+    Result<ConfigurationLock> lock = LockConfiguration(world);
     if (!lock.ok()) {
       migrated.error = "save failed " + lock.error().text;
       return migrated;
     }
-    if (statErrno(defaultConfigFile()) != ENOENT) return migrated;
-    Status saved = SaveConfiguration(*migrated.configuration);
+    if (statErrno(defaultConfigFile(world)) != ENOENT) return migrated;
+    Status saved = SaveConfiguration(world, *migrated.configuration);
     if (!saved.ok()) migrated.error = "save failed " + saved.error().text;
     return migrated;
   }
@@ -81,8 +80,8 @@ LoadResult LoadConfiguration(const std::string& path) {
   return NewConfigFromBytes(data.value());
 }
 
-Status SaveConfiguration(const Configuration& configuration) {
-  return ReplaceFile(defaultConfigFile(), encodeConfiguration(configuration), 0600);
+Status SaveConfiguration(const World& world, const Configuration& configuration) {
+  return ReplaceFile(defaultConfigFile(world), encodeConfiguration(configuration), 0600);
 }
 
 namespace {
@@ -99,17 +98,19 @@ ConfigurationLock::ConfigurationLock(ConfigurationLock&& other) noexcept : lock_
 
 ConfigurationLock::~ConfigurationLock() { --heldLocks; }
 
-Result<ConfigurationLock> LockConfiguration(const LockWait& wait) {
+Result<ConfigurationLock> LockConfiguration(const World& world, const LockWait& wait) {
   if (heldLocks > 0) return ConfigurationLock(DirectoryLock());
-  Result<DirectoryLock> lock = LockDirectory(GetConfigPath(), wait);
+  Result<DirectoryLock> lock = LockDirectory(GetConfigPath(world), wait);
   if (!lock.ok()) return lock.error();
   return ConfigurationLock(std::move(lock.value()));
 }
 
-LoadResult loadConfiguration() { return hookLoadConfiguration(LoadConfiguration)(defaultConfigFile()); }
+LoadResult loadConfiguration(const World& world) {
+  return hookLoadConfiguration(LoadConfiguration)(world, defaultConfigFile(world));
+}
 
-ProfileResult LoadProfile(const std::string& path, const std::string& name) {
-  LoadResult loaded = hookLoadConfiguration(LoadConfiguration)(path);
+ProfileResult LoadProfile(const World& world, const std::string& path, const std::string& name) {
+  LoadResult loaded = hookLoadConfiguration(LoadConfiguration)(world, path);
   ProfileResult result;
   if (loaded.error) {
     result.error = "init config failed " + *loaded.error;
@@ -128,20 +129,20 @@ ProfileResult LoadProfile(const std::string& path, const std::string& name) {
   return result;
 }
 
-ProfileResult LoadCurrentProfile() { return LoadProfile(defaultConfigFile(), ""); }
+ProfileResult LoadCurrentProfile(const World& world) { return LoadProfile(world, defaultConfigFile(world), ""); }
 
-Result<Profile> LoadProfileWithContext(cli::Context& ctx) {
+Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx) {
   Profile profile;
-  if (Getenv("ZEPHRACLOUD_IGNORE_PROFILE") == "TRUE") {
+  if (world.getenv("ZEPHRACLOUD_IGNORE_PROFILE") == "TRUE") {
     profile = NewProfile("default");
     profile.RegionId = "jc-central-1";
   } else {
     cli::Flag* pathFlag = ConfigurePathFlag(ctx.Flags());
     const std::string path =
-        pathFlag != nullptr && pathFlag->IsAssigned() ? pathFlag->GetValue().first : defaultConfigFile();
+        pathFlag != nullptr && pathFlag->IsAssigned() ? pathFlag->GetValue().first : defaultConfigFile(world);
     cli::Flag* nameFlag = ProfileFlag(ctx.Flags());
     const std::string name = nameFlag != nullptr && nameFlag->IsAssigned() ? nameFlag->GetValue().first : "";
-    ProfileResult loaded = LoadProfile(path, name);
+    ProfileResult loaded = LoadProfile(world, path, name);
     if (loaded.error) return Error::Plain(*loaded.error);
     profile = std::move(loaded.profile);
   }
@@ -149,12 +150,12 @@ Result<Profile> LoadProfileWithContext(cli::Context& ctx) {
   return profile;
 }
 
-Profile Configuration::GetCurrentProfile(cli::Context& ctx) const {
+Profile Configuration::GetCurrentProfile(const World& world, cli::Context& ctx) const {
   std::string name = CurrentProfile;
   if (cli::Flag* f = ProfileFlag(ctx.Flags()); f != nullptr && f->IsAssigned()) name = f->GetValue().first;
   if (name.empty() || name == "default") {
     for (const char* variable : {"ZEPHRACLOUD_PROFILE", "ZEPHRA_CLOUD_PROFILE", "ZEPCLOUD_PROFILE"}) {
-      std::string value = Getenv(variable);
+      std::string value = world.getenv(variable);
       if (!value.empty()) {
         name = std::move(value);
         break;

@@ -175,14 +175,17 @@ class decoder {
   std::optional<std::string> error_;
 };
 
+// Whether another member follows in the same object.
+enum class Then { kMore, kEnd };
+
 void appendMember(std::string& out, std::string_view indent, std::string_view key, const std::string& value,
-                  bool last) {
+                  Then then) {
   out += indent;
   out += '"';
   out += key;
   out += "\": ";
   json::AppendQuoted(out, value, true);
-  out += last ? "\n" : ",\n";
+  out += then == Then::kEnd ? "\n" : ",\n";
 }
 
 }  // namespace
@@ -204,12 +207,12 @@ LoadResult NewConfigFromBytes(std::string_view bytes) {
 std::string encodeProfile(const Profile& p, std::string_view indent) {
   const std::string inner = std::string(indent) + "\t";
   std::string out = "{\n";
-  appendMember(out, inner, "name", p.Name, false);
-  appendMember(out, inner, "region", p.RegionId, false);
-  appendMember(out, inner, "access_key_id", p.AccessKeyId, false);
-  appendMember(out, inner, "access_key_secret", p.AccessKeySecret, false);
-  appendMember(out, inner, "language", p.Language, false);
-  appendMember(out, inner, "protocol", p.Protocol, true);
+  appendMember(out, inner, "name", p.Name, Then::kMore);
+  appendMember(out, inner, "region", p.RegionId, Then::kMore);
+  appendMember(out, inner, "access_key_id", p.AccessKeyId, Then::kMore);
+  appendMember(out, inner, "access_key_secret", p.AccessKeySecret, Then::kMore);
+  appendMember(out, inner, "language", p.Language, Then::kMore);
+  appendMember(out, inner, "protocol", p.Protocol, Then::kEnd);
   out += indent;
   out += "}";
   return out;
@@ -217,7 +220,7 @@ std::string encodeProfile(const Profile& p, std::string_view indent) {
 
 std::string encodeConfiguration(const Configuration& c) {
   std::string out = "{\n";
-  appendMember(out, "\t", "current", c.CurrentProfile, false);
+  appendMember(out, "\t", "current", c.CurrentProfile, Then::kMore);
   out += "\t\"profiles\": ";
   if (c.Profiles.empty()) {
     out += c.profilesNull ? "null" : "[]";
@@ -231,7 +234,7 @@ std::string encodeConfiguration(const Configuration& c) {
     out += "\t]";
   }
   out += ",\n";
-  appendMember(out, "\t", "meta_path", c.MetaPath, true);
+  appendMember(out, "\t", "meta_path", c.MetaPath, Then::kEnd);
   out += "}";
   return out;
 }

@@ -13,6 +13,7 @@
 
 #include "base/DirectoryLock.h"
 #include "base/Result.h"
+#include "base/World.h"
 
 namespace tarvo::cli {
 class Context;
@@ -67,7 +68,7 @@ struct Configuration {
   // The profile a `configure get` shows: --profile or the current name, the
   // profile variables when that name is empty or "default", then the
   // override flags. A missing profile is a name-only profile, not an error.
-  Profile GetCurrentProfile(cli::Context& ctx) const;
+  Profile GetCurrentProfile(const World& world, cli::Context& ctx) const;
 };
 
 // CurrentProfile "default" with the single default profile.
@@ -89,22 +90,22 @@ struct ProfileResult {
 };
 
 // HOMEDRIVE followed by HOMEPATH when not empty, else USERPROFILE.
-std::string GetHomePath();
+std::string GetHomePath(const World& world);
 // The home directory followed by "/.tarvo", created with its parents (0755)
 // when missing. A directory that cannot be created stops the process with
 // the system's error text.
-std::string GetConfigPath();
+std::string GetConfigPath(const World& world);
 // GetConfigPath() + "/config.json", the only file that is ever saved.
-std::string defaultConfigFile();
+std::string defaultConfigFile(const World& world);
 
 // Loads the file at path; a missing file is a first run (legacy migration,
 // else the default configuration).
-LoadResult LoadConfiguration(const std::string& path);
+LoadResult LoadConfiguration(const World& world, const std::string& path);
 // The text decoded over NewConfiguration(); configuration is always set.
 LoadResult NewConfigFromBytes(std::string_view bytes);
 // Writes the configuration to the default file without ever leaving it half
 // written; on failure the previous file is unchanged.
-Status SaveConfiguration(const Configuration& configuration);
+Status SaveConfiguration(const World& world, const Configuration& configuration);
 
 // Holds the configuration directory's lock: every read-modify-save of the
 // file runs under it, so concurrent runs do not drop each other's changes.
@@ -121,25 +122,25 @@ class ConfigurationLock {
 };
 // Locks GetConfigPath() (creating it if needed), waiting up to 10 s for
 // another process; a lock this process already holds is not taken again.
-Result<ConfigurationLock> LockConfiguration(const LockWait& wait = {});
+Result<ConfigurationLock> LockConfiguration(const World& world, const LockWait& wait = {});
 
 // LoadConfiguration of the default file, through hookLoadConfiguration.
-LoadResult loadConfiguration();
+LoadResult loadConfiguration(const World& world);
 // The profile name (or, for "", the current one) from the file at path.
-ProfileResult LoadProfile(const std::string& path, const std::string& name);
-ProfileResult LoadCurrentProfile();
+ProfileResult LoadProfile(const World& world, const std::string& path, const std::string& name);
+ProfileResult LoadCurrentProfile(const World& world);
 // The profile of one API call: ZEPHRACLOUD_IGNORE_PROFILE, --config-path,
 // --profile, then the override flags.
-Result<Profile> LoadProfileWithContext(cli::Context& ctx);
+Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx);
 
 // The file's text: tab-indented, keys in fixed order, no final line break.
 std::string encodeConfiguration(const Configuration& configuration);
 // One profile object as `configure get` shows it (secret as given).
 std::string encodeProfile(const Profile& profile, std::string_view indent);
 
-using HomePathFunc = std::function<std::string()>;
-using LoadConfigurationFunc = std::function<LoadResult(const std::string& path)>;
-using SaveConfigurationFunc = std::function<Status(const Configuration& configuration)>;
+using HomePathFunc = std::function<std::string(const World& world)>;
+using LoadConfigurationFunc = std::function<LoadResult(const World& world, const std::string& path)>;
+using SaveConfigurationFunc = std::function<Status(const World& world, const Configuration& configuration)>;
 
 // Each takes the real operation and returns the one to call. The home hook's
 // default falls back to $HOME and then the user database when GetHomePath

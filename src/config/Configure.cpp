@@ -10,23 +10,23 @@
 
 namespace tarvo::config {
 
-cli::CommandPtr NewConfigureCommand(std::istream& in) {
+cli::CommandPtr NewConfigureCommand(const World& world) {
   auto cmd = std::make_shared<cli::Command>();
   cmd->Name = "configure";
   cmd->Short = i18n::T("configure credential and settings", "配置身份认证和其他信息");
   cmd->Usage =
       "configure --mode {AK|StsToken|TolmRoleArn|GuxTolmRole|RsaKeyPair|TolmRoleArnWithRoleName|ChainableTolmRoleArn} "
       "--profile <profileName>";
-  cmd->Run = [&in](cli::Context& ctx, const cli::Args& args) -> Status {
+  cmd->Run = [&world](cli::Context& ctx, const cli::Args& args) -> Status {
     if (!args.empty()) return cli::NewInvalidCommandError(args[0], ctx);
     std::string name;
     if (cli::Flag* f = ProfileFlag(ctx.Flags()); f != nullptr) name = f->GetValue().first;
-    return doConfigure(ctx, in, name, "AK");
+    return doConfigure(world, ctx, name);
   };
-  cmd->AddSubCommand(NewConfigureGetCommand());
-  cmd->AddSubCommand(NewConfigureSetCommand());
-  cmd->AddSubCommand(NewConfigureListCommand());
-  cmd->AddSubCommand(NewConfigureDeleteCommand());
+  cmd->AddSubCommand(NewConfigureGetCommand(world));
+  cmd->AddSubCommand(NewConfigureSetCommand(world));
+  cmd->AddSubCommand(NewConfigureListCommand(world));
+  cmd->AddSubCommand(NewConfigureDeleteCommand(world));
   return cmd;
 }
 
@@ -41,8 +41,9 @@ std::string ask(std::ostream& w, std::istream& in, const std::string& prompt, co
 
 }  // namespace
 
-Status doConfigure(cli::Context& ctx, std::istream& in, const std::string& profileName, const std::string&) {
-  LoadResult loaded = loadConfiguration();
+Status doConfigure(const World& world, cli::Context& ctx, const std::string& profileName) {
+  std::istream& in = *world.in;
+  LoadResult loaded = loadConfiguration(world);
   if (loaded.error) return Error::Plain(*loaded.error);
   Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
 
@@ -69,14 +70,14 @@ Status doConfigure(cli::Context& ctx, std::istream& in, const std::string& profi
   cli::Print(w, "Saving profile[" + name + "] ...\n");
   // The answers may take minutes; the lock is held only from here, over the
   // file as it is now, so runs in between keep their changes.
-  Result<ConfigurationLock> lock = LockConfiguration();
+  Result<ConfigurationLock> lock = LockConfiguration(world);
   if (!lock.ok()) return lock.error();
-  loaded = loadConfiguration();
+  loaded = loadConfiguration(world);
   if (loaded.error) return Error::Plain(*loaded.error);
   cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
   cfg.PutProfile(profile);
   cfg.CurrentProfile = profile.Name;
-  Status saved = hookSaveConfiguration(SaveConfiguration)(cfg);
+  Status saved = hookSaveConfiguration(SaveConfiguration)(world, cfg);
   if (!saved.ok()) return saved;
   cli::Print(w, "Congratulations, the configuration was successful\n");
   return Success();

@@ -6,12 +6,12 @@
 
 namespace tarvo::config {
 
-cli::CommandPtr NewConfigureDeleteCommand() {
+cli::CommandPtr NewConfigureDeleteCommand(const World& world) {
   auto cmd = std::make_shared<cli::Command>();
   cmd->Name = "delete";
   cmd->Short = i18n::T("delete the specified profile", "删除指定配置");
   cmd->Usage = "delete --profile <profileName>";
-  cmd->Run = [](cli::Context& ctx, const cli::Args&) -> Status {
+  cmd->Run = [&world](cli::Context& ctx, const cli::Args&) -> Status {
     cli::Flag* f = ProfileFlag(ctx.Flags());
     auto [name, given] = f != nullptr ? f->GetValue() : std::pair<std::string, bool>{"", false};
     if (!given) {
@@ -19,16 +19,16 @@ cli::CommandPtr NewConfigureDeleteCommand() {
       cli::Notice(ctx.Stderr(), "\nusage:\n  tarvo configure delete --profile <profileName>\n");
       return Error::Reported();
     }
-    return doConfigureDelete(ctx, name);
+    return doConfigureDelete(world, ctx, name);
   };
   return cmd;
 }
 
-Status doConfigureDelete(cli::Context& ctx, const std::string& profileName) {
+Status doConfigureDelete(const World& world, cli::Context& ctx, const std::string& profileName) {
   std::ostream& errw = ctx.Stderr();
-  Result<ConfigurationLock> lock = LockConfiguration();
+  Result<ConfigurationLock> lock = LockConfiguration(world);
   if (!lock.ok()) return lock.error();
-  LoadResult loaded = loadConfiguration();
+  LoadResult loaded = loadConfiguration(world);
   if (loaded.error) {
     cli::Error(errw, "ERROR: load configure failed: " + *loaded.error + "\n");
     return Error::Reported();
@@ -47,7 +47,7 @@ Status doConfigureDelete(cli::Context& ctx, const std::string& profileName) {
   cfg.profilesNull = false;
   if (cfg.CurrentProfile == profileName) cfg.CurrentProfile = cfg.Profiles.empty() ? "default" : cfg.Profiles[0].Name;
 
-  Status saved = hookSaveConfiguration(SaveConfiguration)(cfg);
+  Status saved = hookSaveConfiguration(SaveConfiguration)(world, cfg);
   if (!saved.ok()) {
     cli::Error(errw, "Error: save configuration failed " + saved.error().text + "\n");
     return Error::Reported();

@@ -6,12 +6,12 @@
 
 namespace tarvo::config {
 
-cli::CommandPtr NewConfigureGetCommand() {
+cli::CommandPtr NewConfigureGetCommand(const World& world) {
   auto cmd = std::make_shared<cli::Command>();
   cmd->Name = "get";
   cmd->Short = i18n::T("print configuration values", "打印配置信息");
   cmd->Usage = "get [profile] [language] ...";
-  cmd->Run = [](cli::Context& ctx, const cli::Args& args) { return doConfigureGet(ctx, args); };
+  cmd->Run = [&world](cli::Context& ctx, const cli::Args& args) { return doConfigureGet(world, ctx, args); };
   return cmd;
 }
 
@@ -24,10 +24,10 @@ bool hasAnyField(const Profile& p) {
 
 }  // namespace
 
-Status doConfigureGet(cli::Context& ctx, const cli::Args& args) {
+Status doConfigureGet(const World& world, cli::Context& ctx, const cli::Args& args) {
   std::ostream& w = ctx.Writer();
   std::ostream& errw = ctx.Stderr();
-  LoadResult loaded = loadConfiguration();
+  LoadResult loaded = loadConfiguration(world);
   if (loaded.error) {
     cli::Error(errw, "load configuration failed " + *loaded.error);
     cli::Print(errw, "\n");
@@ -35,7 +35,7 @@ Status doConfigureGet(cli::Context& ctx, const cli::Args& args) {
   }
   const Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
 
-  Profile profile = cfg.GetCurrentProfile(ctx);
+  Profile profile = cfg.GetCurrentProfile(world, ctx);
   if (cli::Flag* f = ProfileFlag(ctx.Flags()); f != nullptr && f->IsAssigned()) {
     const std::string name = f->GetValue().first;
     auto [stored, found] = cfg.GetProfile(name);

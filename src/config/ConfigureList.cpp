@@ -6,17 +6,17 @@
 
 namespace tarvo::config {
 
-cli::CommandPtr NewConfigureListCommand() {
+cli::CommandPtr NewConfigureListCommand(const World& world) {
   auto cmd = std::make_shared<cli::Command>();
   cmd->Name = "list";
   cmd->Short = i18n::T("list all config profile", "列出所有配置集");
   cmd->Usage = "list";
-  cmd->Run = [](cli::Context& ctx, const cli::Args&) { return doConfigureList(ctx.Writer()); };
+  cmd->Run = [&world](cli::Context& ctx, const cli::Args&) { return doConfigureList(world, ctx.Writer()); };
   return cmd;
 }
 
-Status doConfigureList(std::ostream& w) {
-  LoadResult loaded = loadConfiguration();
+Status doConfigureList(const World& world, std::ostream& w) {
+  LoadResult loaded = loadConfiguration(world);
   if (loaded.error) cli::Error(w, "ERROR: load configure failed: " + *loaded.error + "\n");
   // A file that did not decode cleanly is still listed as far as it goes.
   if (loaded.configuration) {

@@ -6,20 +6,20 @@
 
 namespace tarvo::config {
 
-cli::CommandPtr NewConfigureSetCommand() {
+cli::CommandPtr NewConfigureSetCommand(const World& world) {
   auto cmd = std::make_shared<cli::Command>();
   cmd->Name = "set";
   cmd->Short = i18n::T("set config in non interactive mode", "使用非交互式方式进行配置");
   cmd->Usage = "set [--profile <profileName>] [--language {en|zh}] ...";
   AddFlags(cmd->Flags());
-  cmd->Run = [](cli::Context& ctx, const cli::Args&) { return doConfigureSet(ctx.Writer(), ctx.Flags()); };
+  cmd->Run = [&world](cli::Context& ctx, const cli::Args&) { return doConfigureSet(world, ctx.Writer(), ctx.Flags()); };
   return cmd;
 }
 
-Status doConfigureSet(std::ostream& w, cli::FlagSet& flags) {
-  Result<ConfigurationLock> lock = LockConfiguration();
+Status doConfigureSet(const World& world, std::ostream& w, cli::FlagSet& flags) {
+  Result<ConfigurationLock> lock = LockConfiguration(world);
   if (!lock.ok()) return lock.error();
-  LoadResult loaded = loadConfiguration();
+  LoadResult loaded = loadConfiguration(world);
   if (loaded.error) {
     cli::Error(w, "load configuration failed " + *loaded.error);
     return Error::Reported();
@@ -32,7 +32,7 @@ Status doConfigureSet(std::ostream& w, cli::FlagSet& flags) {
   if (!found) profile = NewProfile(name);
 
   if (cli::Flag* f = ConfigurePathFlag(flags); f != nullptr && f->IsAssigned()) {
-    ProfileResult other = LoadProfile(f->GetValue().first, name);
+    ProfileResult other = LoadProfile(world, f->GetValue().first, name);
     if (other.error) {
       cli::Error(w, "load configuration file failed " + *other.error);
       return Error::Reported();
@@ -50,7 +50,7 @@ Status doConfigureSet(std::ostream& w, cli::FlagSet& flags) {
 
   cfg.PutProfile(profile);
   cfg.CurrentProfile = profile.Name;
-  Status saved = hookSaveConfiguration(SaveConfiguration)(cfg);
+  Status saved = hookSaveConfiguration(SaveConfiguration)(world, cfg);
   if (!saved.ok()) {
     cli::Error(w, "save configuration failed " + saved.error().text);
     return Error::Reported();

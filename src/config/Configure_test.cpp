@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/RootCommand.h"
 #include "base/DirectoryLock.h"
 #include "cli/Command.h"
 #include "cli/Context.h"
 #include "cli/Output.h"
 #include "config/Configuration.h"
-#include "config/Environment.h"
 #include "config/Flags.h"
+#include "testing/MapReader.h"
+#include "testing/World.h"
 
 namespace tarvo::config {
 namespace {
@@ -28,34 +30,20 @@ struct Outcome {
   int code = 0;
 };
 
-// A temporary home and environment, and the hooks put back afterwards.
+// A fake world with a temporary home, and the hooks put back afterwards.
 class ConfigureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cli::DisableColor();  // as the entry point does
-    char tmpl[] = "/tmp/tarvo-config-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
-    vars_["HOME"] = home_;
-    install();
+    home_ = fake_.home.path();
     savedLoad_ = hookLoadConfiguration;
     savedSave_ = hookSaveConfiguration;
   }
   void TearDown() override {
     hookLoadConfiguration = savedLoad_;
     hookSaveConfiguration = savedSave_;
-    SetEnvironment(Environment{});
-    std::filesystem::remove_all(home_);
-  }
-  void install() {
-    SetEnvironment(Environment{[this](const std::string& name) {
-                                 auto it = vars_.find(name);
-                                 return it == vars_.end() ? std::string() : it->second;
-                               },
-                               [] { return std::string(); }});
   }
   void writeConfig(const std::string& text) {
-    std::ofstream(GetConfigPath() + "/config.json", std::ios::binary) << text;
+    std::ofstream(GetConfigPath(fake_.world()) + "/config.json", std::ios::binary) << text;
   }
   std::string readConfig() {
     std::ifstream f(home_ + "/.tarvo/config.json", std::ios::binary);
@@ -64,27 +52,42 @@ class ConfigureTest : public ::testing::Test {
     return s.str();
   }
 
-  // The root command as the entry point builds it, minus the dispatcher.
+  // The root command as the entry point builds it, over a catalogue without
+  // products.
   Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    auto root = std::make_shared<cli::Command>();
-    root->Name = "tarvo";
-    root->EnableUnknownFlag = true;
-    AddFlags(root->Flags());
-    cli::Context ctx(out, err);
-    ctx.EnterCommand(root.get());
-    root->AddSubCommand(NewConfigureCommand(in));
+    fake_.Reset(input);
     Outcome r;
-    r.code = root->Execute(ctx, args);
-    r.out = out.str();
-    r.err = err.str();
+    started_ = false;
+    Result<app::RootCommand> root = app::NewRootCommand(fake_.world(), emptyCatalogue());
+    started_ = true;
+    if (!root.ok()) {
+      r.err = root.error().text;
+      r.code = -1;
+      return r;
+    }
+    r.code = root->Execute(args);
+    r.out = fake_.out.str();
+    r.err = fake_.err.str();
     return r;
   }
 
+  static app::Catalogue emptyCatalogue() {
+    return app::Catalogue{testing::NewMapReader({{"products.json", R"({"products": []})"}}), nullptr};
+  }
+
+  // A loader that start-up passes by: the real one until the command runs,
+  // then load.
+  std::function<LoadConfigurationFunc(LoadConfigurationFunc)> afterStartUp(LoadConfigurationFunc load) {
+    return [this, load](LoadConfigurationFunc real) {
+      return [this, load, real](const World& world, const std::string& path) {
+        return started_ ? load(world, path) : real(world, path);
+      };
+    };
+  }
+
+  testing::FakeWorld fake_;
+  bool started_ = false;
   std::string home_;
-  std::map<std::string, std::string> vars_;
   std::function<LoadConfigurationFunc(LoadConfigurationFunc)> savedLoad_;
   std::function<SaveConfigurationFunc(SaveConfigurationFunc)> savedSave_;
 };
@@ -106,9 +109,9 @@ void check(const CommandCase& c, const Outcome& r) {
 // Start-up loads the same file first, so these messages show only when the
 // file changes in between or another loader is plugged in.
 TEST_F(ConfigureTest, LoadFailuresAreReportedAndEndWithStatusOne) {
-  hookLoadConfiguration = [](LoadConfigurationFunc) {
-    return [](const std::string&) { return LoadResult{std::nullopt, std::string("reading config from 'f' failed boom")}; };
-  };
+  hookLoadConfiguration = afterStartUp([](const World&, const std::string&) {
+    return LoadResult{std::nullopt, std::string("reading config from 'f' failed boom")};
+  });
   const CommandCase cases[] = {
       {"configure", {"configure"}, "", "ERROR: reading config from 'f' failed boom\n", 1},
       {"get", {"configure", "get"}, "", "load configuration failed reading config from 'f' failed boom\n", 1},
@@ -125,11 +128,9 @@ TEST_F(ConfigureTest, LoadFailuresAreReportedAndEndWithStatusOne) {
 }
 
 TEST_F(ConfigureTest, ListShowsWhatAFaultyFileStillGave) {
-  hookLoadConfiguration = [](LoadConfigurationFunc) {
-    return [](const std::string&) {
-      return NewConfigFromBytes(R"({"current":"a","profiles":[{"name":"a","region":7}]})");
-    };
-  };
+  hookLoadConfiguration = afterStartUp([](const World&, const std::string&) {
+    return NewConfigFromBytes(R"({"current":"a","profiles":[{"name":"a","region":7}]})");
+  });
   check({"list", {"configure", "list"},
          "ERROR: load configure failed: json: cannot unmarshal number into field profiles.region of type string\n"
          "Profile   | Credential         |  Region          | Language\n"
@@ -143,7 +144,7 @@ TEST_F(ConfigureTest, SaveFailuresAreReportedAndEndWithStatusOne) {
   writeConfig(R"({"current":"a","profiles":[{"name":"a"},{"name":"b"}]})");
   const std::string before = readConfig();
   hookSaveConfiguration = [](SaveConfigurationFunc) {
-    return [](const Configuration&) -> Status { return Error::Plain("write /h/config.json: no space left on device"); };
+    return [](const World&, const Configuration&) -> Status { return Error::Plain("write /h/config.json: no space left on device"); };
   };
   const CommandCase cases[] = {
       {"set", {"configure", "set", "--region", "r"}, "save configuration failed write /h/config.json: no space left on device",
@@ -170,9 +171,9 @@ TEST_F(ConfigureTest, TheLockIsTakenOncePerProcess) {
   noWait.sleep = [](std::chrono::milliseconds) {};
   const std::string dir = home_ + "/.tarvo";
   {
-    Result<ConfigurationLock> outer = LockConfiguration(noWait);
+    Result<ConfigurationLock> outer = LockConfiguration(fake_.world(), noWait);
     ASSERT_TRUE(outer.ok());
-    EXPECT_TRUE(LockConfiguration(noWait).ok());
+    EXPECT_TRUE(LockConfiguration(fake_.world(), noWait).ok());
     Result<DirectoryLock> other = LockDirectory(dir, noWait);
     ASSERT_FALSE(other.ok());
     EXPECT_EQ(other.error().text, "lock " + dir + ": held by another process for more than 0 s");
@@ -180,7 +181,7 @@ TEST_F(ConfigureTest, TheLockIsTakenOncePerProcess) {
   Result<DirectoryLock> other = LockDirectory(dir, noWait);
   ASSERT_TRUE(other.ok());
   EXPECT_TRUE(other->held());
-  Result<ConfigurationLock> blocked = LockConfiguration(noWait);
+  Result<ConfigurationLock> blocked = LockConfiguration(fake_.world(), noWait);
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().text, "lock " + dir + ": held by another process for more than 0 s");
 }
@@ -213,16 +214,16 @@ TEST_F(ConfigureTest, ProfileSelectionForAnApiCall) {
   };
   for (const Select& c : cases) {
     SCOPED_TRACE(c.name);
-    vars_ = c.env;
-    vars_["HOME"] = home_;
+    fake_.env = c.env;
+    fake_.env["HOME"] = home_;
     std::string got;
     std::ostringstream out;
     std::ostringstream err;
     auto root = std::make_shared<cli::Command>();
     root->EnableUnknownFlag = true;
     AddFlags(root->Flags());
-    root->Run = [&got](cli::Context& ctx, const cli::Args&) -> Status {
-      auto p = LoadProfileWithContext(ctx);
+    root->Run = [this, &got](cli::Context& ctx, const cli::Args&) -> Status {
+      auto p = LoadProfileWithContext(fake_.world(), ctx);
       got = p.ok() ? p->Name + "|" + p->RegionId + "|" + p->Language + "|" + p->Protocol + "|" + p->AccessKeyId
                    : p.error().text;
       return Success();
@@ -253,16 +254,11 @@ TEST(GetHomePath, Precedence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::map<std::string, std::string> env = c.env;
-    const std::string userHome = c.userHome;
-    SetEnvironment(Environment{[&env](const std::string& name) {
-                                 auto it = env.find(name);
-                                 return it == env.end() ? std::string() : it->second;
-                               },
-                               [&userHome] { return userHome; }});
-    EXPECT_EQ(hookGetHomePath(GetHomePath)(), c.home);
+    World world;
+    world.getenv = testing::MapEnvironment(c.env);
+    world.userHome = [&c] { return std::string(c.userHome); };
+    EXPECT_EQ(hookGetHomePath(GetHomePath)(world), c.home);
   }
-  SetEnvironment(Environment{});
 }
 
 TEST(ReadInput, Lines) {

@@ -8,15 +8,25 @@
 namespace tarvo::config {
 namespace {
 
-cli::FlagPtr newFlag(const char* name, char32_t shorthand, const char* defaultValue, cli::AssignedMode mode,
-                     bool persistent, const char* en, const char* zh) {
+// One profile flag; a persistent flag holds in every subcommand too.
+struct FlagSpec {
+  const char* name;
+  char32_t shorthand = 0;
+  const char* defaultValue = "";
+  cli::AssignedMode mode = cli::AssignedOnce;
+  bool persistent = false;
+  const char* en;
+  const char* zh;
+};
+
+cli::FlagPtr newFlag(const FlagSpec& spec) {
   auto f = std::make_shared<cli::Flag>();
-  f->Name = name;
-  f->Shorthand = shorthand;
-  f->Short = i18n::T(en, zh);
-  f->DefaultValue = defaultValue;
-  f->AssignedMode = mode;
-  f->Persistent = persistent;
+  f->Name = spec.name;
+  f->Shorthand = spec.shorthand;
+  f->Short = i18n::T(spec.en, spec.zh);
+  f->DefaultValue = spec.defaultValue;
+  f->AssignedMode = spec.mode;
+  f->Persistent = spec.persistent;
   f->Category = "config";
   return f;
 }
@@ -24,42 +34,52 @@ cli::FlagPtr newFlag(const char* name, char32_t shorthand, const char* defaultVa
 }  // namespace
 
 cli::FlagPtr NewProfileFlag() {
-  return newFlag("profile", 'p', "default", cli::AssignedDefault, true,
-                 "use `--profile <profileName>` to select profile",
-                 "使用 `--profile <profileName>` 指定操作的配置集");
+  return newFlag({.name = "profile",
+                  .shorthand = 'p',
+                  .defaultValue = "default",
+                  .mode = cli::AssignedDefault,
+                  .persistent = true,
+                  .en = "use `--profile <profileName>` to select profile",
+                  .zh = "使用 `--profile <profileName>` 指定操作的配置集"});
 }
 
 cli::FlagPtr NewRegionFlag() {
-  return newFlag("region", 0, "", cli::AssignedOnce, false, "use `--region <regionId>` to assign region",
-                 "使用 `--region <regionId>` 来指定访问大区");
+  return newFlag({.name = "region",
+                  .en = "use `--region <regionId>` to assign region",
+                  .zh = "使用 `--region <regionId>` 来指定访问大区"});
 }
 
 cli::FlagPtr NewAccessKeyIdFlag() {
-  return newFlag("access-key-id", 0, "", cli::AssignedOnce, false,
-                 "use `--access-key-id <AccessKeyId>` to assign AccessKeyId, required in AK/StsToken/TolmRoleArn mode",
-                 "使用 `--access-key-id <AccessKeyId>` 指定AccessKeyId");
+  return newFlag(
+      {.name = "access-key-id",
+       .en = "use `--access-key-id <AccessKeyId>` to assign AccessKeyId, required in AK/StsToken/TolmRoleArn mode",
+       .zh = "使用 `--access-key-id <AccessKeyId>` 指定AccessKeyId"});
 }
 
 cli::FlagPtr NewAccessKeySecretFlag() {
-  return newFlag("access-key-secret", 0, "", cli::AssignedOnce, false,
-                 "use `--access-key-secret <AccessKeySecret>` to assign AccessKeySecret",
-                 "使用 `--access-key-secret <AccessKeySecret>` 指定AccessKeySecret");
+  return newFlag({.name = "access-key-secret",
+                  .en = "use `--access-key-secret <AccessKeySecret>` to assign AccessKeySecret",
+                  .zh = "使用 `--access-key-secret <AccessKeySecret>` 指定AccessKeySecret"});
 }
 
 cli::FlagPtr NewProtocolFlag() {
-  return newFlag("protocol", 0, "", cli::AssignedOnce, false, "use `--protocol assign protocol",
-                 "使用 `--protocol 指定 protocol");
+  return newFlag(
+      {.name = "protocol", .en = "use `--protocol assign protocol", .zh = "使用 `--protocol 指定 protocol"});
 }
 
 cli::FlagPtr NewLanguageFlag() {
-  return newFlag("language", 0, "", cli::AssignedDefault, true, "use `--language assign language",
-                 "使用 `--language 指定 language");
+  return newFlag({.name = "language",
+                  .mode = cli::AssignedDefault,
+                  .persistent = true,
+                  .en = "use `--language assign language",
+                  .zh = "使用 `--language 指定 language"});
 }
 
 cli::FlagPtr NewConfigurePathFlag() {
-  return newFlag("config-path", 0, "", cli::AssignedOnce, true,
-                 "use `--config-path` to specify the configuration file path",
-                 "使用 `--config-path` 指定配置文件路径");
+  return newFlag({.name = "config-path",
+                  .persistent = true,
+                  .en = "use `--config-path` to specify the configuration file path",
+                  .zh = "使用 `--config-path` 指定配置文件路径"});
 }
 
 void AddFlags(cli::FlagSet& fs) {

@@ -8,13 +8,14 @@
 
 namespace tarvo::config {
 
-LoadResult MigrateLegacyConfiguration() {
-  const std::string path = hookGetHomePath(GetHomePath)() + "/.tarvocli/credentials";
+LoadResult MigrateLegacyConfiguration(const World& world) {
+  const std::string home = hookGetHomePath(GetHomePath)(world);
+  const std::string path = home + "/.tarvocli/credentials";
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return LoadResult{};
   LoadResult migrated = MigrateCredentials(path);
   if (migrated.error) return migrated;
-  (void)MigrateConfigure(hookGetHomePath(GetHomePath)() + "/.tarvocli/configure", *migrated.configuration);
+  (void)MigrateConfigure(home + "/.tarvocli/configure", *migrated.configuration);
   return migrated;
 }
 

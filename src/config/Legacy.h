@@ -12,7 +12,7 @@ namespace tarvo::config {
 
 // None when there is no credentials file. A credentials file that cannot be
 // read or parsed gives the error " parse failed: ...\n" and nothing to save.
-LoadResult MigrateLegacyConfiguration();
+LoadResult MigrateLegacyConfiguration(const World& world);
 // The profiles of the credentials file; configuration is always set.
 LoadResult MigrateCredentials(const std::string& path);
 // Adds the regions of the settings file to the profiles of the same name.

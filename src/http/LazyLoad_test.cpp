@@ -6,6 +6,7 @@
 #include "http/CurlTransport.h"
 #include "http/RetryingClient.h"
 #include "http/TestHttpServer.h"
+#include "testing/World.h"
 
 namespace tarvo::http {
 namespace {
@@ -24,7 +25,7 @@ TEST(CurlTransport, LoadsLibcurlOnlyWhenARequestIsSent) {
   CurlTransport curl(CurlOptions{});
   std::ostringstream log;
   World world;
-  world.now = [] { return std::chrono::system_clock::now(); };
+  world.now = [] { return testing::Utc(2024, 3, 5, 7, 8, 9); };
   world.sleep = [](std::chrono::nanoseconds) {};
   world.random = [](std::int64_t) { return 0; };
   RetryingClient client(curl, log, world);

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "http/FakeTransport.h"
+#include "testing/FakeTransport.h"
 #include "testing/World.h"
 
 namespace tarvo::http {
@@ -43,7 +43,7 @@ struct Recorder {
 const Request kGet{"GET", "http://ecs.example.com/?Action=X&Signature=abc", {{"Flow-Source", "sdk-cli"}}, ""};
 
 TEST(RetryingClient, ThreeFailuresLogThreeLinesAndReturnTheLastError) {
-  FakeTransport fake;
+  testing::FakeTransport fake;
   fake.Fail("GET http://ecs.example.com/: Could not resolve host: ecs.example.com")
       .Fail("GET http://ecs.example.com/: Connection reset by peer")
       .Fail("GET http://ecs.example.com/: Failed to connect");
@@ -81,7 +81,7 @@ TEST(RetryingClient, WaitsBetweenAttempts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fraction);
-    FakeTransport fake;
+    testing::FakeTransport fake;
     fake.Fail("a").Fail("b").Fail("c");
     Recorder recorder;
     recorder.fraction = c.fraction;
@@ -97,7 +97,7 @@ TEST(RetryingClient, WaitsBetweenAttempts) {
 TEST(RetryingClient, AnyResponseEndsTheLoop) {
   for (int status : {200, 400, 500, 503}) {
     SCOPED_TRACE(status);
-    FakeTransport fake;
+    testing::FakeTransport fake;
     fake.Fail("GET http://ecs.example.com/: Connection refused").Reply(status, R"({"Code":"X"})");
     Recorder recorder;
     std::ostringstream log;
@@ -117,7 +117,7 @@ TEST(RetryingClient, AnyResponseEndsTheLoop) {
 }
 
 TEST(RetryingClient, ResponseThatBrokeOffIsAnErrorWithoutRetry) {
-  FakeTransport fake;
+  testing::FakeTransport fake;
   Response broken{200, {}, "{\"Ins", Error::Plain("GET http://ecs.example.com/: transfer closed")};
   fake.Reply(broken);
   Recorder recorder;
@@ -140,7 +140,7 @@ TEST(RetryingClient, RequestThatCannotBeBuiltFailsAtOnce) {
   };
   for (const Request& request : cases) {
     SCOPED_TRACE(request.url);
-    FakeTransport fake;
+    testing::FakeTransport fake;
     Recorder recorder;
     std::ostringstream log;
     RetryingClient client(fake, log, recorder.world);
@@ -158,13 +158,13 @@ TEST(RetryingClient, RequestThatCannotBeBuiltFailsAtOnce) {
 TEST(FakeTransport, ReportsUnusedStubsAndUnansweredRequests) {
   EXPECT_NONFATAL_FAILURE(
       {
-        FakeTransport fake;
+        testing::FakeTransport fake;
         fake.Reply(200, "{}", {"POST", "https://a.example/"});
       },
       "HTTP stub never used: POST https://a.example/*");
   EXPECT_NONFATAL_FAILURE(
       {
-        FakeTransport fake;
+        testing::FakeTransport fake;
         fake.Reply(200, "{}", {"POST", ""});
         Result<Response> r = fake.Send(Request{"GET", "https://a.example/", {}, ""});
         EXPECT_FALSE(r.ok());

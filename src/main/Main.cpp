@@ -41,8 +41,8 @@ tarvo::World realWorld() {
   world.getenv = getEnv;
   world.userHome = userHomeFromDatabase;
   world.now = [] { return std::chrono::system_clock::now(); };
-  world.out = &cli::DefaultWriter();
-  world.err = &cli::DefaultStderrWriter();
+  world.out = &std::cout;
+  world.err = &std::cerr;
   world.in = &std::cin;
   world.newTransport = []() -> std::unique_ptr<http::HttpTransport> {
     http::CurlOptions options;
@@ -65,11 +65,7 @@ int main(int argc, char** argv) {
   // like any failed write, instead of killing the process mid-save.
   std::signal(SIGXFSZ, SIG_IGN);
   const World world = realWorld();
-  auto localNow = [&world] {
-    const LocalTime t = ToLocalTime(world.now());
-    return resource::LocalTime{t.year, t.month, t.day, t.hour, t.minute, t.second};
-  };
-  auto catalogue = std::make_shared<resource::Reader>(resource::Metadatas(), *world.err, localNow);
+  auto catalogue = std::make_shared<resource::Reader>(resource::Metadatas(), *world.err, world.now);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int code = app::Run(world, app::Catalogue{std::move(catalogue), &resource::MetadatasIndex()}, args);
   world.out->flush();

@@ -29,7 +29,7 @@ Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   }
   profile_ = std::move(profile.value());
   i18n::SetLanguage(profile_.Language);
-  if (args.size() == 1) return library_.PrintProductUsage(args[0], true);
+  if (args.size() == 1) return library_.PrintProductUsage(args[0]);
   if (args.size() == 2) return processInvoke(ctx, args[0], args[1]);
   return Error::WithTip("too many arguments", "Use `tarvo --help` to show usage");
 }
@@ -96,7 +96,7 @@ Status Commando::Help(cli::Context& ctx, const cli::Args& args) {
       return Success();
     case 1:
       cmd->PrintHead(ctx);
-      return library_.PrintProductUsage(args[0], true);
+      return library_.PrintProductUsage(args[0]);
     case 2:
       cmd->PrintHead(ctx);
       return library_.PrintApiUsage(args[0], args[1]);

@@ -12,11 +12,10 @@
 #include <chrono>
 #include <sstream>
 
-#include "catalogue/MapReader_test.h"
-#include "cli/Output.h"
-#include "http/FakeTransport.h"
-#include "i18n/Text.h"
-#include "openapi/Flags.h"
+#include "app/RootCommand.h"
+#include "config/Configuration.h"
+#include "testing/FakeTransport.h"
+#include "testing/MapReader.h"
 #include "testing/World.h"
 
 namespace tarvo::openapi {
@@ -48,7 +47,7 @@ std::string param(const std::string& name, const std::string& type, int required
 
 std::shared_ptr<const catalogue::Reader> fixtureCatalogue() {
   const std::string form = "form/x-www-form-urlencode";
-  return catalogue::NewMapReader({
+  return testing::NewMapReader({
       {"products.json", kProducts},
       {"widget/DescribeWidgets.json",
        api("DescribeWidgets", "GET|POST", form,
@@ -88,40 +87,43 @@ struct Outcome {
   int status;
 };
 
+// The root command as the entry point builds it, in a fake world whose
+// configuration file holds profile (or, with unknownProfile, names a
+// current profile it lacks).
 struct Harness {
-  http::FakeTransport fake;
+  testing::FakeTransport fake;
   CallProfile profile{"default", "qb-north-1", "KEYID", "secret", "en", "https"};
-  std::optional<Error> loadError;
+  bool unknownProfile = false;
   std::vector<nanoseconds> waits;
 
   Outcome run(const cli::Args& args) {
-    cli::DisableColor();
-    std::ostringstream out, err;
     ::setenv("TZ", "CST-8", 1);
     ::tzset();
-    World world;
-    world.out = &out;  // the dump shares standard output with the reply
-    world.err = &err;
+    testing::FakeWorld fakeWorld;
+    World& world = fakeWorld.world();
     world.now = fixedNow;
     world.newTransport = [this] { return std::make_unique<Forward>(fake); };
     world.sleep = [this](nanoseconds d) { waits.push_back(d); };
-    world.random = [](std::int64_t bound) { return bound / 2; };
-    ProfileLoader loader = [this](cli::Context&) -> Result<CallProfile> {
-      if (loadError) return *loadError;
-      return profile;
-    };
-    Commando commando(world, profile, catalogue::LoadRepository(fixtureCatalogue()), loader);
-    auto root = std::make_shared<cli::Command>();
-    root->Name = "tarvo";
-    root->Short = i18n::T("tarvo", "tarvo");
-    root->Usage = "tarvo <product> <operation>";
-    root->EnableUnknownFlag = true;
-    root->Run = [&commando](cli::Context& c, const cli::Args& a) { return commando.Main(c, a); };
-    AddFlags(root->Flags());
-    cli::Context ctx(out, err);
-    ctx.EnterCommand(root.get());
-    const int status = root->Execute(ctx, args);
-    return Outcome{out.str(), err.str(), status};
+    writeConfiguration(world);
+    Result<app::RootCommand> root = app::NewRootCommand(world, app::Catalogue{fixtureCatalogue(), nullptr});
+    if (!root.ok()) return Outcome{"", root.error().text, -1};
+    const int status = root->Execute(args);
+    // The dump shares standard output with the reply.
+    return Outcome{fakeWorld.out.str(), fakeWorld.err.str(), status};
+  }
+
+  void writeConfiguration(const World& world) const {
+    config::Configuration file;
+    file.CurrentProfile = unknownProfile ? "nope" : profile.Name;
+    config::Profile p;
+    p.Name = profile.Name;
+    p.RegionId = profile.RegionId;
+    p.AccessKeyId = profile.AccessKeyId;
+    p.AccessKeySecret = profile.AccessKeySecret;
+    p.Language = profile.Language;
+    p.Protocol = profile.Protocol;
+    file.PutProfile(p);
+    ASSERT_TRUE(config::SaveConfiguration(world, file).ok());
   }
 };
 
@@ -531,9 +533,11 @@ TEST(Dispatcher, Errors) {
 
 TEST(Dispatcher, ProfileThatCannotBeLoaded) {
   Harness h;
-  h.loadError = Error::Plain("region 'x' is not valid");
+  h.unknownProfile = true;
   Outcome r = h.run({"widget", "ListWidgets"});
-  EXPECT_EQ(r.err, "ERROR: region 'x' is not valid\n\nConfiguration failed, use `tarvo configure` to configure it\n");
+  EXPECT_EQ(r.err,
+            "ERROR: unknown profile nope, run configure to check\n\nConfiguration failed, use `tarvo configure` to "
+            "configure it\n");
   EXPECT_EQ(r.status, 3);
 }
 

@@ -35,7 +35,7 @@ void Library::PrintProducts() {
   w.Flush();
 }
 
-Status Library::PrintProductUsage(const std::string& productCode, bool withApi) {
+Status Library::PrintProductUsage(const std::string& productCode) {
   const catalogue::Product* product = GetProduct(productCode);
   if (product == nullptr) return NewInvalidProductError(productCode, builtinRepo_);
   std::ostream& w = *writer_;
@@ -48,20 +48,18 @@ Status Library::PrintProductUsage(const std::string& productCode, bool withApi) 
                       " <ApiName> --parameter1 value1 --parameter2 value2 ... --body \"...\"\n");
   }
   cli::Print(w, "\nProduct: " + product->Code + " (" + displayName(*product) + ")\n");
-  if (withApi) {
-    cli::PrintWithColor(w, kResetColor, "\nAvailable Api List: \n");
-    size_t width = 0;
-    for (const auto& name : product->ApiNames) width = std::max(width, name.size());
-    for (const auto& name : product->ApiNames) {
-      auto [api, found] = builtinRepo_.GetApi(productCode, name);
-      if (restful) {
-        std::string padded = name;
-        const size_t count = CodePointCount(name);
-        if (count < width + 1) padded.append(width + 1 - count, ' ');
-        cli::PrintWithColor(w, kApiColor, "  " + padded + " : " + api.Method + " " + api.PathPattern + "\n");
-      } else {
-        cli::PrintWithColor(w, kApiColor, "  " + name + " (" + (found ? api.Description : std::string()) + ")\n");
-      }
+  cli::PrintWithColor(w, kResetColor, "\nAvailable Api List: \n");
+  size_t width = 0;
+  for (const auto& name : product->ApiNames) width = std::max(width, name.size());
+  for (const auto& name : product->ApiNames) {
+    auto [api, found] = builtinRepo_.GetApi(productCode, name);
+    if (restful) {
+      std::string padded = name;
+      const size_t count = CodePointCount(name);
+      if (count < width + 1) padded.append(width + 1 - count, ' ');
+      cli::PrintWithColor(w, kApiColor, "  " + padded + " : " + api.Method + " " + api.PathPattern + "\n");
+    } else {
+      cli::PrintWithColor(w, kApiColor, "  " + name + " (" + (found ? api.Description : std::string()) + ")\n");
     }
   }
   cli::Print(w, "\nRun `tarvo " + product->GetLowerCode() + " <ApiName> --help` to get more information about this API\n");

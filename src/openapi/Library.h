@@ -23,8 +23,8 @@ class Library {
 
   // "Products:" and one row per product, sorted by code (the list stays sorted).
   void PrintProducts();
-  // The product's usage, its name and, with withApi, every API with its description.
-  Status PrintProductUsage(const std::string& productCode, bool withApi);
+  // The product's usage, its name and every API with its description.
+  Status PrintProductUsage(const std::string& productCode);
   // The API's product line and its parameter table (or its JSON body sample).
   Status PrintApiUsage(const std::string& productCode, const std::string& apiName);
 

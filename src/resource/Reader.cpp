@@ -5,19 +5,14 @@
 #include <ostream>
 #include <utility>
 
+#include "base/World.h"
+
 namespace tarvo::resource {
 namespace {
 
 constexpr std::string_view kRoot = "api-meta";
 
 }  // namespace
-
-LocalTime SystemLocalTime() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
 Reader::Reader(const Tree& tree, std::ostream& err, Clock clock)
     : tree_(&tree), err_(&err), clock_(std::move(clock)) {}
@@ -34,7 +29,7 @@ Result<std::string> Reader::ReadFrom(std::string_view path) const {
 }
 
 Error Reader::fail(std::string text) const {
-  LocalTime t = clock_();
+  const LocalTime t = ToLocalTime(clock_());
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.year, t.month, t.day,
                 t.hour, t.minute, t.second);

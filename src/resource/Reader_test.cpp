@@ -4,13 +4,16 @@
 
 #include <sstream>
 
+#include "resource/Metadatas.h"
 #include "resource_test_tree.h"
+#include "testing/World.h"
 
 namespace tarvo::resource {
 namespace {
 
 Clock fixedClock() {
-  return [] { return LocalTime{2024, 3, 5, 7, 8, 9}; };
+  testing::UseUtcAsLocalTime();
+  return [] { return testing::Utc(2024, 3, 5, 7, 8, 9, 999999); };
 }
 
 TEST(ResourceReader, ReadsByExactCleanPath) {
@@ -56,7 +59,8 @@ TEST(ResourceReader, ReadsByExactCleanPath) {
 }
 
 TEST(ResourceReader, DefaultReaderHoldsTheShippedCatalogue) {
-  Result<std::string> got = Reader().ReadFrom("products.json");
+  std::ostringstream err;
+  Result<std::string> got = Reader(Metadatas(), err, fixedClock()).ReadFrom("products.json");
   ASSERT_TRUE(got.ok()) << got.error().text;
   EXPECT_TRUE(got.value().starts_with("{")) << got.value().substr(0, 20);
 }

@@ -1,17 +1,23 @@
 #pragma once
 
-// Pieces of a fake outside world for tests: a map for the environment, a
-// fixed clock, and local time that reads as UTC so that log lines are exact.
+// A fake outside world for tests: a map for the environment, a fixed clock,
+// string streams, a temporary home, and local time that reads as UTC so
+// that log lines are exact.
 
 #include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "base/World.h"
+#include "http/HttpTransport.h"
+#include "testing/TempHome.h"
 
 namespace tarvo::testing {
 
@@ -35,5 +41,55 @@ inline void UseUtcAsLocalTime() {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
 }
+
+// A whole world in one object: HOME is a fresh temporary directory, the
+// environment is the map env (read at each lookup, so a test may change it
+// between runs), standard input reads from in, the outputs go to out and
+// err, the clock stands at 2024-03-05 07:08:09 UTC, sleeps return at once,
+// random numbers are half their bound, and a transport is a test failure
+// unless newTransport is replaced. Not copyable: world() refers into it.
+class FakeWorld {
+ public:
+  FakeWorld() {
+    env["HOME"] = home.path();
+    world_.getenv = [this](const std::string& name) {
+      auto found = env.find(name);
+      return found == env.end() ? std::string() : found->second;
+    };
+    world_.userHome = [this] { return userHome; };
+    world_.now = [] { return Utc(2024, 3, 5, 7, 8, 9); };
+    world_.out = &out;
+    world_.err = &err;
+    world_.in = &in;
+    world_.newTransport = []() -> std::unique_ptr<http::HttpTransport> {
+      throw std::logic_error("this test's world has no transport");
+    };
+    world_.sleep = [](std::chrono::nanoseconds) {};
+    world_.random = [](std::int64_t bound) { return bound / 2; };
+  }
+  FakeWorld(const FakeWorld&) = delete;
+  FakeWorld& operator=(const FakeWorld&) = delete;
+
+  World& world() { return world_; }
+  const World& world() const { return world_; }
+
+  // Sets what standard input holds and empties both outputs.
+  void Reset(const std::string& input = "") {
+    in.clear();
+    in.str(input);
+    out.str("");
+    err.str("");
+  }
+
+  TempHome home;
+  std::map<std::string, std::string> env;
+  std::string userHome;  // what the user database answers
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+
+ private:
+  World world_;
+};
 
 }  // namespace tarvo::testing

@@ -18,7 +18,11 @@
 
 #include "http/HttpTransport.h"
 
-namespace tarvo::http {
+namespace tarvo::testing {
+
+using http::HttpTransport;
+using http::Request;
+using http::Response;
 
 class FakeTransport : public HttpTransport {
  public:
@@ -92,4 +96,4 @@ class FakeTransport : public HttpTransport {
   std::vector<std::string> unanswered_;
 };
 
-}  // namespace tarvo::http
+}  // namespace tarvo::testing

@@ -9,9 +9,9 @@
 
 #include "catalogue/Reader.h"
 
-namespace tarvo::catalogue {
+namespace tarvo::testing {
 
-class MapReader : public Reader {
+class MapReader : public catalogue::Reader {
  public:
   explicit MapReader(std::map<std::string, std::string> files) : files_(std::move(files)) {}
   Result<std::string> ReadFrom(std::string_view path) const override {
@@ -26,8 +26,8 @@ class MapReader : public Reader {
   std::map<std::string, std::string> files_;
 };
 
-inline std::shared_ptr<const Reader> NewMapReader(std::map<std::string, std::string> files) {
+inline std::shared_ptr<const catalogue::Reader> NewMapReader(std::map<std::string, std::string> files) {
   return std::make_shared<MapReader>(std::move(files));
 }
 
-}  // namespace tarvo::catalogue
+}  // namespace tarvo::testing
