@@ -586,7 +586,7 @@ def reply_instances(ctx, plan):
     """PageNumber/PageSize paging over INSTANCE_COUNT instances; Status filters."""
     def body():
         number = int_param(ctx, "PageNumber", 1, 1, 1000000)
-        size = int_param(ctx, "PageSize", 10, 1, 100)
+        size = int_param(ctx, "PageSize", 10, 1, plan.get("max_page_size", 100))
         status = text_param(ctx, "Status")
         items = [instance(n) for n in range(1, plan.get("count", INSTANCE_COUNT) + 1)
                  if status is None or instance(n)["Status"] == status]
