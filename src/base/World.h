@@ -35,6 +35,9 @@ struct World {
   std::function<void(std::chrono::nanoseconds)> sleep;
   // A uniformly random integer in [0, bound); bound is at least 1.
   std::function<std::int64_t(std::int64_t bound)> random;
+  // Whether standard error is a terminal (progress lines are shown only
+  // there); unset reads as no.
+  std::function<bool()> errIsTerminal;
 };
 
 // A moment in the local time zone, as a log line shows it.

@@ -54,6 +54,7 @@ tarvo::World realWorld() {
     static std::mt19937_64 generator{std::random_device{}()};
     return std::uniform_int_distribution<std::int64_t>(0, bound - 1)(generator);
   };
+  world.errIsTerminal = [] { return ::isatty(STDERR_FILENO) == 1; };
   return world;
 }
 

@@ -4,6 +4,8 @@
 #include "cli/Output.h"
 #include "i18n/Text.h"
 #include "openapi/Errors.h"
+#include "openapi/ReplyHandler.h"
+#include "openapi/ReplyOptions.h"
 
 namespace tarvo::openapi {
 
@@ -46,23 +48,15 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
 }
 
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {
+  auto options = ReadReplyOptions(ctx.Flags());
+  if (!options.ok()) return options.error();
   auto invoker = createInvoker(ctx, productCode, apiName);
   if (!invoker.ok()) return invoker.error();
   if (Status st = invoker.value()->Prepare(ctx); !st.ok()) return st.error();
+  if (Status st = CheckReplyOptions(options.value(), *invoker.value()); !st.ok()) return st.error();
   Invoker* inv = invoker.value().get();
   CallOperation call = hookdo()([inv] { return inv->Call(); });
-  auto result = call();
-  if (!result.ok()) return result.error();
-  const Reply& reply = result.value();
-  const std::string text = reply.object ? json::WriteIndentedSorted(*reply.object) : std::string();
-  cli::Print(ctx.Writer(), text + "\n");
-  // The server's error object is worth showing, but a script must still see
-  // that the call failed.
-  if (reply.status >= 400) {
-    ctx.Writer().flush();  // the reply first, then the error line, also when both go to one pipe
-    return Error::Plain("HTTP status " + std::to_string(reply.status));
-  }
-  return Success();
+  return CallAndPrint(options.value(), *inv, call, ctx.Flags().Assigned("dryrun"), world_, ctx.Writer());
 }
 
 std::string sortJSON(const std::string& content) {

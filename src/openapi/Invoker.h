@@ -31,6 +31,7 @@ class Invoker {
   virtual Status Prepare(cli::Context& ctx) = 0;
   virtual Result<Reply> Call() = 0;
   virtual sdk::CommonRequest& getRequest() = 0;
+  virtual const catalogue::Api& getApi() const = 0;
 };
 
 // What every call holds: the profile, the request record, the product and the known flags.
@@ -56,6 +57,7 @@ class RpcInvoker : public Invoker {
   Status Prepare(cli::Context& ctx) override;
   Result<Reply> Call() override;
   sdk::CommonRequest& getRequest() override { return *basic_.request; }
+  const catalogue::Api& getApi() const override { return api_; }
 
   // The fixed protocol parameters with the request parameters over them.
   sdk::ParamMap RequestParamMap() const;

@@ -525,6 +525,136 @@ def reply_stall(ctx, plan):
         ctx.send(plan.get("status", 200), body, "application/json", plan)
 
 
+# ---------------------------------------------------------------------------
+# Data sets: list APIs that page in each of the catalogue's three styles, and
+# an instance whose state moves on with each call. All of it is made from the
+# item's number, so every run and every page agrees.
+
+ZONES = ("qb-north-1a", "qb-north-1b", "qb-north-1c")
+INSTANCE_TYPES = ("qb.c1.small", "qb.c1.large", "qb.g2.xlarge")
+INSTANCE_COUNT = 250
+USER_COUNT = 120
+BUCKET_COUNT = 75
+
+
+def instance(n):
+    return {"InstanceId": "i-%04d" % n, "InstanceName": "web-%03d" % n,
+            "Status": "Stopped" if n % 7 == 0 else "Running",
+            "ZoneId": ZONES[n % len(ZONES)], "InstanceType": INSTANCE_TYPES[n % len(INSTANCE_TYPES)],
+            "Cpu": 2 ** (n % 3 + 1), "CreationTime": "2024-%02d-%02dT08:00:00Z" % (n % 12 + 1, n % 28 + 1)}
+
+
+def user(n):
+    return {"UserId": "u-%05d" % (10000 + n), "UserName": "user%03d" % n,
+            "CreateDate": "2023-%02d-%02dT00:00:00Z" % (n % 12 + 1, n % 28 + 1)}
+
+
+def bucket(n):
+    return {"Name": "bucket-%03d" % n, "Location": "qb-north-1", "StorageClass": ("Standard", "Archive")[n % 5 == 0],
+            "CreationDate": "2022-%02d-%02dT00:00:00Z" % (n % 12 + 1, n % 28 + 1)}
+
+
+class InvalidParameter(Exception):
+    pass
+
+
+def text_param(ctx, name):
+    value = ctx.params.get(name.encode())
+    return None if value is None else value.decode("utf-8", "replace")
+
+
+def int_param(ctx, name, default, low, high):
+    text = text_param(ctx, name)
+    if text is None:
+        return default
+    if not re.match(r"[0-9]{1,9}\Z", text) or not low <= int(text) <= high:
+        raise InvalidParameter("%s must be a whole number from %d to %d, got %r" % (name, low, high, text))
+    return int(text)
+
+
+def send_or_refuse(ctx, plan, make_body):
+    try:
+        body = make_body()
+    except InvalidParameter as e:
+        body = {"RequestId": request_id(ctx.action), "Code": "InvalidParameter", "Message": str(e)}
+        ctx.send(400, json_bytes(body), "application/json", plan)
+        return
+    ctx.send(plan.get("status", 200), json_bytes(body), "application/json", plan)
+
+
+def reply_instances(ctx, plan):
+    """PageNumber/PageSize paging over INSTANCE_COUNT instances; Status filters."""
+    def body():
+        number = int_param(ctx, "PageNumber", 1, 1, 1000000)
+        size = int_param(ctx, "PageSize", 10, 1, plan.get("max_page_size", 100))
+        status = text_param(ctx, "Status")
+        items = [instance(n) for n in range(1, plan.get("count", INSTANCE_COUNT) + 1)
+                 if status is None or instance(n)["Status"] == status]
+        return {"RequestId": request_id(ctx.action), "TotalCount": len(items), "PageNumber": number,
+                "PageSize": size, "Instances": items[(number - 1) * size:number * size]}
+    send_or_refuse(ctx, plan, body)
+
+
+def reply_users(ctx, plan):
+    """NextToken paging over USER_COUNT users; the token is opaque to the caller."""
+    def body():
+        limit = int_param(ctx, "MaxResults", 50, 10, 500)
+        token = text_param(ctx, "NextToken")
+        start = 0
+        if token is not None:
+            m = re.match(r"tk([0-9a-f]{8})\Z", token)
+            if not m:
+                raise InvalidParameter("NextToken %r was not handed out by this service" % token)
+            start = int(m.group(1), 16)
+        end = min(start + limit, USER_COUNT)
+        out = {"RequestId": request_id(ctx.action), "IsTruncated": end < USER_COUNT,
+               "Users": [user(n) for n in range(start + 1, end + 1)]}
+        if end < USER_COUNT:
+            out["NextToken"] = "tk%08x" % end
+        return out
+    send_or_refuse(ctx, plan, body)
+
+
+def reply_buckets(ctx, plan):
+    """Marker paging over BUCKET_COUNT buckets: names after Marker, NextMarker while truncated."""
+    def body():
+        limit = int_param(ctx, "MaxKeys", 100, 1, 1000)
+        marker = text_param(ctx, "Marker") or ""
+        prefix = text_param(ctx, "Prefix") or ""
+        names = [b for b in (bucket(n) for n in range(1, BUCKET_COUNT + 1))
+                 if b["Name"] > marker and b["Name"].startswith(prefix)]
+        page = names[:limit]
+        out = {"RequestId": request_id(ctx.action), "IsTruncated": len(names) > limit, "Marker": marker,
+               "MaxKeys": limit, "Prefix": prefix, "Owner": {"Id": "100200300", "DisplayName": "sandbox"},
+               "Buckets": {"Bucket": page}}
+        if len(names) > limit:
+            out["NextMarker"] = page[-1]["Name"]
+        return out
+    send_or_refuse(ctx, plan, body)
+
+
+# Calls seen per InstanceId by the "instance-state" reply.
+INSTANCE_CALLS = {}
+INSTANCE_CALLS_LOCK = threading.Lock()
+INSTANCE_STATES = ("Pending", "Starting", "Running")
+
+
+def reply_instance_state(ctx, plan):
+    """An instance that is Pending, then Starting, then Running from its third
+    call on (counted per InstanceId); ids beginning with "i-stuck" stay Pending."""
+    def body():
+        instance_id = text_param(ctx, "InstanceId")
+        if not instance_id:
+            raise InvalidParameter("InstanceId is required")
+        with INSTANCE_CALLS_LOCK:
+            calls = INSTANCE_CALLS.get(instance_id, 0) + 1
+            INSTANCE_CALLS[instance_id] = calls
+        state = "Pending" if instance_id.startswith("i-stuck") else INSTANCE_STATES[min(calls, 3) - 1]
+        return {"RequestId": request_id(ctx.action), "InstanceId": instance_id, "InstanceName": "web-new",
+                "InstanceType": "qb.c1.small", "ZoneId": "qb-north-1a", "Status": state}
+    send_or_refuse(ctx, plan, body)
+
+
 # name: (function, what it answers). Script fields used: status, body, headers,
 # bytes, seconds, after_headers, location, code, message, hex, content_type.
 BEHAVIOURS = {
@@ -545,6 +675,10 @@ BEHAVIOURS = {
     "large": (reply_large, "200, a JSON object of `bytes` bytes (default 50 MiB)"),
     "gzip-bomb": (reply_gzip_bomb, "200, a small gzip body inflating to a JSON object of `bytes` (50 MiB)"),
     "raw": (reply_raw, "the bytes written in hex in `hex`, as they are, with `content_type` (application/json)"),
+    "instances": (reply_instances, "PageNumber/PageSize pages of 250 instances (`count`), filtered by Status"),
+    "users": (reply_users, "NextToken pages of 120 users (MaxResults, 50 by default)"),
+    "buckets": (reply_buckets, "Marker pages of 75 buckets under Buckets.Bucket (MaxKeys, Prefix)"),
+    "instance-state": (reply_instance_state, "an instance Pending, Starting, then Running from its 3rd call"),
     "stall": (reply_stall, "wait `seconds` (10) before the reply (or, with after_headers, before the body)"),
 }
 
@@ -552,7 +686,8 @@ BEHAVIOURS = {
 DEFAULT_STATUS = {"error": 400, "html502": 502, "empty500": 500, "redirect": 302, "redirect-loop": 302,
                   "close": None, "reset": None}
 
-DEFAULT_SCRIPT = {"DescribeRegions": "regions", "*": "echo"}
+DEFAULT_SCRIPT = {"DescribeRegions": "regions", "DescribeInstances": "instances", "ListUsers": "users",
+                  "ListBuckets": "buckets", "DescribeInstanceAttribute": "instance-state", "*": "echo"}
 
 
 def normalise_plan(plan):

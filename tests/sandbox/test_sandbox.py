@@ -567,6 +567,60 @@ class ScriptedReplies(unittest.TestCase):
         self.assertEqual(self.sb.send(get_request("DescribeRegions"))[2], body)
 
 
+class DataSets(unittest.TestCase):
+    """The paged lists agree across pages, and the instance starts over calls."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sb = Running()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sb.stop()
+
+    def call(self, action, **params):
+        status, _, body = self.sb.send(get_request(action, **params))
+        return status, json.loads(body)
+
+    def gather(self, action, list_of, next_of, **params):
+        items, pages = [], 0
+        while True:
+            status, doc = self.call(action, **params)
+            self.assertEqual(status, 200, doc)
+            items += list_of(doc)
+            pages += 1
+            more = next_of(doc, params)
+            if not more:
+                return items, pages
+            params.update(more)
+
+    def test_each_style_pages_through_the_whole_set(self):
+        def page_number(doc, params):
+            n = doc["PageNumber"]
+            return {"PageNumber": str(n + 1)} if n * doc["PageSize"] < doc["TotalCount"] else None
+        ids, pages = self.gather("DescribeInstances", lambda d: [i["InstanceId"] for i in d["Instances"]],
+                                 page_number, PageSize="100")
+        self.assertEqual((len(ids), len(set(ids)), pages, ids[0], ids[-1]), (250, 250, 3, "i-0001", "i-0250"))
+        names, pages = self.gather("ListUsers", lambda d: [u["UserName"] for u in d["Users"]],
+                                   lambda d, p: {"NextToken": d["NextToken"]} if "NextToken" in d else None)
+        self.assertEqual((len(set(names)), pages), (120, 3))
+        buckets, pages = self.gather("ListBuckets", lambda d: [b["Name"] for b in d["Buckets"]["Bucket"]],
+                                     lambda d, p: {"Marker": d["NextMarker"]} if d["IsTruncated"] else None,
+                                     MaxKeys="30")
+        self.assertEqual((buckets, pages), (["bucket-%03d" % n for n in range(1, 76)], 3))
+
+    def test_bad_paging_parameters_are_refused(self):
+        for action, params in (("DescribeInstances", {"PageSize": "101"}), ("ListUsers", {"NextToken": "forged"}),
+                               ("ListBuckets", {"MaxKeys": "0"}), ("DescribeInstanceAttribute", {})):
+            status, doc = self.call(action, **params)
+            self.assertEqual((status, doc["Code"]), (400, "InvalidParameter"), action)
+
+    def test_an_instance_starts_over_calls(self):
+        states = [self.call("DescribeInstanceAttribute", InstanceId="i-selftest")[1]["Status"] for _ in range(4)]
+        self.assertEqual(states, ["Pending", "Starting", "Running", "Running"])
+        self.assertEqual(self.call("DescribeInstanceAttribute", InstanceId="i-stuck-1")[1]["Status"], "Pending")
+
+
 class StrictHeaders(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -1,0 +1,56 @@
+// The root command's own flags, hidden ones included, against every parameter
+// name of the shipped catalogue: a parameter whose name a root flag takes
+// could never be sent.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "app/RootCommand.h"
+#include "resource/Metadatas.h"
+#include "resource/Reader.h"
+
+namespace tarvo::app {
+namespace {
+
+TEST(RootFlags, NoCatalogueParameterSharesAName) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  World world;
+  world.getenv = [](const std::string&) { return std::string(); };
+  world.userHome = [] { return std::string("/nonexistent-home-of-root-flags-test"); };
+  world.now = [] { return std::chrono::system_clock::time_point(); };
+  world.out = &out;
+  world.err = &err;
+  world.in = &in;
+  auto reader = std::make_shared<resource::Reader>(resource::Metadatas(), err, world.now);
+  auto root = NewRootCommand(world, Catalogue{reader, &resource::MetadatasIndex()});
+  ASSERT_TRUE(root.ok()) << root.error().text;
+
+  std::set<std::string> flagNames;
+  for (const auto& f : root->command->Flags().Flags()) {
+    flagNames.insert(f->Name);
+    for (const std::string& alias : f->Aliases) flagNames.insert(alias);
+  }
+  for (const char* hidden : {"query", "output", "all-pages", "wait-until", "wait-interval", "wait-timeout"}) {
+    EXPECT_TRUE(flagNames.count(hidden)) << hidden;
+  }
+
+  const catalogue::Repository& repo = root->commando->library().Repo();
+  size_t parameters = 0;
+  for (const auto& product : repo.Products()) {
+    for (const std::string& apiName : product.ApiNames) {
+      auto [api, found] = repo.GetApi(product.Code, apiName);
+      ASSERT_TRUE(found) << product.Code << " " << apiName;
+      api.ForeachParameters([&](const std::string& name, const catalogue::Parameter&) {
+        ++parameters;
+        EXPECT_FALSE(flagNames.count(name)) << product.Code << " " << apiName << " --" << name;
+      });
+    }
+  }
+  EXPECT_GT(parameters, 1000u);  // the whole catalogue was walked
+}
+
+}  // namespace
+}  // namespace tarvo::app

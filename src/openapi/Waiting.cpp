@@ -1,0 +1,70 @@
+#include "openapi/Waiting.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+namespace tarvo::openapi {
+namespace {
+
+using Clock = std::chrono::system_clock;
+using std::chrono::nanoseconds;
+
+nanoseconds fromSeconds(double s) { return nanoseconds(static_cast<int64_t>(std::llround(s * 1e9))); }
+
+// One line rewritten in place; cleared when the wait ends, whatever its end.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::ostream* out) : out_(out) {}
+  ~ProgressLine() {
+    if (out_ == nullptr || width_ == 0) return;
+    *out_ << '\r' << std::string(width_, ' ') << '\r';
+    out_->flush();
+  }
+  void Show(nanoseconds elapsed, int attempts) {
+    if (out_ == nullptr) return;
+    std::string line = "waiting: " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) +
+                       " s elapsed, " + std::to_string(attempts) + (attempts == 1 ? " attempt" : " attempts");
+    const size_t shown = line.size();
+    if (shown < width_) line.append(width_ - shown, ' ');
+    width_ = std::max(width_, shown);
+    *out_ << '\r' << line;
+    out_->flush();
+  }
+
+ private:
+  std::ostream* out_;
+  size_t width_ = 0;
+};
+
+}  // namespace
+
+Result<Reply> WaitUntil(const WaitOptions& options, const std::function<Result<Reply>()>& call, const World& world,
+                        std::ostream* progress) {
+  ProgressLine line(progress);
+  const Clock::time_point start = world.now();
+  const Clock::time_point deadline = start + fromSeconds(options.timeout);
+  double factor = 1;
+  for (int attempts = 1;; ++attempts) {
+    Result<Reply> r = call();
+    if (!r.ok() || r->status >= 400) return r;
+    const json::Value none;
+    auto found = jmespath::Search(options.until, r->object ? *r->object : none);
+    if (!found.ok()) return Error::Plain("--wait-until: " + found.error().text);
+    if (jmespath::IsTruthy(found.value())) return r;
+
+    const Clock::time_point now = world.now();
+    if (now >= deadline) {
+      return Error::Plain("--wait-until: " + options.untilText + " not reached after " + options.timeoutText + " s");
+    }
+    line.Show(std::chrono::duration_cast<nanoseconds>(now - start), attempts);
+    // Up to 10 % longer at random, so that many waiting clients spread out.
+    const double jitter = 1 + static_cast<double>(world.random(1001)) / 10000;
+    const nanoseconds wait = fromSeconds(options.interval * factor * jitter);
+    world.sleep(std::min(wait, std::chrono::duration_cast<nanoseconds>(deadline - now)));
+    factor = std::min(factor * 1.5, 4.0);
+  }
+}
+
+}  // namespace tarvo::openapi

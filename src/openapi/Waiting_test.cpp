@@ -1,0 +1,108 @@
+// Waiting with a fake clock that moves only when the code sleeps, so the
+// waits between calls are exact.
+
+#include "openapi/Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace tarvo::openapi {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+struct FakeWorld {
+  std::chrono::system_clock::time_point now{std::chrono::seconds(1700000000)};
+  std::vector<nanoseconds> sleeps;
+  std::int64_t randomValue = 0;
+  World world;
+
+  FakeWorld() {
+    world.now = [this] { return now; };
+    world.sleep = [this](nanoseconds d) {
+      sleeps.push_back(d);
+      now += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
+    };
+    world.random = [this](std::int64_t bound) { return randomValue % bound; };
+  }
+};
+
+WaitOptions options(const char* until, double interval, double timeout, const char* timeoutText) {
+  auto e = jmespath::Compile(until);
+  EXPECT_TRUE(e.ok());
+  return WaitOptions{e.value(), until, interval, timeout, timeoutText};
+}
+
+// Replies {"Status": ...} with "Running" from call number readyAt on.
+std::function<Result<Reply>()> instance(int readyAt, int& calls) {
+  return [readyAt, &calls]() -> Result<Reply> {
+    ++calls;
+    auto v = json::Parse(calls >= readyAt ? R"({"Status":"Running"})" : R"({"Status":"Pending"})");
+    return Reply{std::move(v.value()), 200};
+  };
+}
+
+TEST(WaitUntil, WaitsGrowByHalfUpToFourTimes) {
+  FakeWorld fw;
+  int calls = 0;
+  auto r = WaitUntil(options("Status == 'Running'", 2, 600, "600"), instance(7, calls), fw.world, nullptr);
+  ASSERT_TRUE(r.ok()) << r.error().text;
+  EXPECT_EQ(json::WriteCompactReply(*r->object), R"({"Status":"Running"})");
+  EXPECT_EQ(calls, 7);
+  const std::vector<nanoseconds> want = {milliseconds(2000), milliseconds(3000), milliseconds(4500),
+                                         milliseconds(6750), milliseconds(8000), milliseconds(8000)};
+  EXPECT_EQ(fw.sleeps, want);
+}
+
+TEST(WaitUntil, JitterAddsUpToTenPercent) {
+  FakeWorld fw;
+  fw.randomValue = 1000;  // the largest value of random(1001)
+  int calls = 0;
+  ASSERT_TRUE(WaitUntil(options("Status == 'Running'", 1, 600, "600"), instance(2, calls), fw.world, nullptr).ok());
+  EXPECT_EQ(fw.sleeps, std::vector<nanoseconds>{milliseconds(1100)});
+}
+
+TEST(WaitUntil, TimeoutNeverSleepsPastTheDeadline) {
+  FakeWorld fw;
+  int calls = 0;
+  auto r = WaitUntil(options("Status == 'Running'", 2, 6.5, "6.5"), instance(100, calls), fw.world, nullptr);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text, "--wait-until: Status == 'Running' not reached after 6.5 s");
+  // 2 + 3 s, then only the 1.5 s left; one last call at the deadline.
+  const std::vector<nanoseconds> want = {milliseconds(2000), milliseconds(3000), milliseconds(1500)};
+  EXPECT_EQ(fw.sleeps, want);
+  EXPECT_EQ(calls, 4);
+}
+
+TEST(WaitUntil, FailuresEndTheWait) {
+  FakeWorld fw;
+  int calls = 0;
+  auto httpError = WaitUntil(options("Status", 1, 60, "60"), [&]() -> Result<Reply> {
+    ++calls;
+    return Reply{json::Parse(R"({"Code":"NotFound"})").value(), 404};
+  }, fw.world, nullptr);
+  ASSERT_TRUE(httpError.ok());
+  EXPECT_EQ(httpError->status, 404);
+  EXPECT_EQ(calls, 1);
+
+  auto typeError = WaitUntil(options("abs(Status)", 1, 60, "60"), instance(1, calls), fw.world, nullptr);
+  ASSERT_FALSE(typeError.ok());
+  EXPECT_EQ(typeError.error().text,
+            "--wait-until: invalid type for function abs: argument 1 must be a number, got string");
+  EXPECT_TRUE(fw.sleeps.empty());
+}
+
+TEST(WaitUntil, ProgressLineIsClearedAtTheEnd) {
+  FakeWorld fw;
+  int calls = 0;
+  std::ostringstream progress;
+  ASSERT_TRUE(WaitUntil(options("Status == 'Running'", 5, 600, "600"), instance(3, calls), fw.world, &progress).ok());
+  EXPECT_EQ(progress.str(),
+            "\rwaiting: 0 s elapsed, 1 attempt\rwaiting: 5 s elapsed, 2 attempts\r" + std::string(32, ' ') + "\r");
+}
+
+}  // namespace
+}  // namespace tarvo::openapi
