@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Result.h"
+#include "base/Strings.h"
 #include "cli/Command.h"
 
 namespace tarvo::config {
@@ -31,9 +32,8 @@ Status doConfigure(cli::Context& ctx, std::istream& in, const std::string& profi
 std::string ReadInput(std::istream& in, const std::string& defaultValue);
 inline constexpr size_t kMaxInputLine = 65536;
 
-// Every byte but the last lastChars becomes "*"; a text no longer than
-// lastChars is all asterisks.
-std::string MosaicString(const std::string& s, size_t lastChars);
+// The one masking rule for credentials on screen (base/Strings.h).
+using tarvo::MosaicString;
 // The last lastChars bytes, or one "*" per byte when s is not longer.
 std::string GetLastChars(const std::string& s, size_t lastChars);
 

@@ -30,7 +30,10 @@ Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   profile_ = std::move(profile.value());
   i18n::SetLanguage(profile_.Language);
   if (args.size() == 1) return library_.PrintProductUsage(args[0], true);
-  if (args.size() == 2) return processInvoke(ctx, args[0], args[1]);
+  if (args.size() == 2) {
+    if (Status st = ApplyEnvironmentProfile(profile_, ctx.Flags(), world_.getenv); !st.ok()) return st.error();
+    return processInvoke(ctx, args[0], args[1]);
+  }
   return Error::WithTip("too many arguments", "Use `tarvo --help` to show usage");
 }
 
@@ -39,13 +42,20 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
   BasicInvoker basic(profile_, ctx.Flags());
   const catalogue::Product* product = library_.GetProduct(productCode);
   if (product == nullptr) return NewInvalidProductError(productCode, library_.Repo());
-  if (Status st = basic.Init(ctx, *product); !st.ok()) return st.error();
+  auto endpoint = EndpointFor(settings_, product->Code, world_.getenv);
+  if (!endpoint.ok()) return endpoint.error();
+  catalogue::Product target = *product;
+  if (!endpoint->empty()) target.Domain = endpoint.value();
+  if (Status st = basic.Init(ctx, target); !st.ok()) return st.error();
   auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
   if (!found) return NewInvalidApiError(apiOrMethod, *product);
-  return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_));
+  return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_, settings_));
 }
 
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {
+  auto settings = ReadCallSettings(ctx.Flags(), world_.getenv);
+  if (!settings.ok()) return settings.error();
+  settings_ = std::move(settings.value());
   auto invoker = createInvoker(ctx, productCode, apiName);
   if (!invoker.ok()) return invoker.error();
   if (Status st = invoker.value()->Prepare(ctx); !st.ok()) return st.error();
