@@ -516,17 +516,18 @@ def reply_raw(ctx, plan):
 def reply_stall(ctx, plan):
     seconds = float(plan.get("seconds", 10))
     body = json_bytes(plan.get("body", {"RequestId": request_id(ctx.action), "Stalled": seconds}))
-    if plan.get("after_headers"):
-        ctx.write(ctx.head(plan.get("status", 200), "application/json", len(body), plan))
+    if plan.get("after_headers") or plan.get("half_body"):
+        sent = len(body) // 2 if plan.get("half_body") else 0
+        ctx.write(ctx.head(plan.get("status", 200), "application/json", len(body), plan) + body[:sent])
         ctx.wait(seconds)
-        ctx.write(body)
+        ctx.write(body[sent:])
     else:
         ctx.wait(seconds)
         ctx.send(plan.get("status", 200), body, "application/json", plan)
 
 
 # name: (function, what it answers). Script fields used: status, body, headers,
-# bytes, seconds, after_headers, location, code, message, hex, content_type.
+# bytes, seconds, after_headers, half_body, location, code, message, hex, content_type.
 BEHAVIOURS = {
     "echo": (reply_echo, "200, JSON object naming the Action and the parameters or body received"),
     "json": (reply_json, "JSON object `body` (default: the echo) with `status` (default 200)"),
@@ -545,7 +546,8 @@ BEHAVIOURS = {
     "large": (reply_large, "200, a JSON object of `bytes` bytes (default 50 MiB)"),
     "gzip-bomb": (reply_gzip_bomb, "200, a small gzip body inflating to a JSON object of `bytes` (50 MiB)"),
     "raw": (reply_raw, "the bytes written in hex in `hex`, as they are, with `content_type` (application/json)"),
-    "stall": (reply_stall, "wait `seconds` (10) before the reply (or, with after_headers, before the body)"),
+    "stall": (reply_stall, "wait `seconds` (10) before the reply (or, with after_headers, before the body; "
+                           "with half_body, halfway through it)"),
 }
 
 # Status each behaviour answers with unless the script says otherwise (None: no reply).
