@@ -16,7 +16,8 @@ Commando::Commando(const World& world, CallProfile profile, catalogue::Repositor
     : profile_(std::move(profile)),
       library_(*world.out, profile_.Language, std::move(repo)),
       loadProfile_(std::move(loadProfile)),
-      world_(world) {}
+      world_(world),
+      getenv_(world.getenv ? world.getenv : Getenv([](const std::string&) { return std::string(); })) {}
 
 Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   if (args.empty()) {
@@ -31,7 +32,7 @@ Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   i18n::SetLanguage(profile_.Language);
   if (args.size() == 1) return library_.PrintProductUsage(args[0], true);
   if (args.size() == 2) {
-    if (Status st = ApplyEnvironmentProfile(profile_, ctx.Flags(), world_.getenv); !st.ok()) return st.error();
+    if (Status st = ApplyEnvironmentProfile(profile_, ctx.Flags(), getenv_); !st.ok()) return st.error();
     return processInvoke(ctx, args[0], args[1]);
   }
   return Error::WithTip("too many arguments", "Use `tarvo --help` to show usage");
@@ -42,7 +43,7 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
   BasicInvoker basic(profile_, ctx.Flags());
   const catalogue::Product* product = library_.GetProduct(productCode);
   if (product == nullptr) return NewInvalidProductError(productCode, library_.Repo());
-  auto endpoint = EndpointFor(settings_, product->Code, world_.getenv);
+  auto endpoint = EndpointFor(settings_, product->Code, getenv_);
   if (!endpoint.ok()) return endpoint.error();
   catalogue::Product target = *product;
   if (!endpoint->empty()) target.Domain = endpoint.value();
@@ -53,7 +54,7 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
 }
 
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {
-  auto settings = ReadCallSettings(ctx.Flags(), world_.getenv);
+  auto settings = ReadCallSettings(ctx.Flags(), getenv_);
   if (!settings.ok()) return settings.error();
   settings_ = std::move(settings.value());
   auto invoker = createInvoker(ctx, productCode, apiName);

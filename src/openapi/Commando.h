@@ -45,6 +45,7 @@ class Commando {
   Library library_;
   ProfileLoader loadProfile_;
   const World& world_;
+  Getenv getenv_;  // world's, or one where every variable is unset
 };
 
 // Re-indents JSON text with tabs and sorted keys; text that does not decode comes back unchanged.
