@@ -10,6 +10,7 @@
 #include "config/Configure.h"
 #include "config/Flags.h"
 #include "i18n/Text.h"
+#include "openapi/CallSettings.h"
 #include "openapi/Flags.h"
 
 namespace tarvo::app {
@@ -60,6 +61,7 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   cmd->AutoComplete = [commando](cli::Context& c, const cli::Args& a) { return commando->Complete(c, a); };
   config::AddFlags(cmd->Flags());
   openapi::AddFlags(cmd->Flags());
+  openapi::AddCallFlags(cmd->Flags());
 
   root.context = std::make_unique<cli::Context>(out, err);
   root.context->EnterCommand(cmd.get());

@@ -119,4 +119,9 @@ std::string SystemErrorText(std::string_view op, std::string_view path, int errn
   return out;
 }
 
+std::string MosaicString(std::string_view s, size_t lastChars) {
+  if (s.size() <= lastChars) return std::string(s.size(), '*');
+  return std::string(s.size() - lastChars, '*') + std::string(s.substr(s.size() - lastChars));
+}
+
 }  // namespace tarvo

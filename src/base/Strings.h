@@ -21,6 +21,11 @@ size_t CodePointCount(std::string_view s);
 std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);
 
+// The one masking rule for credentials on screen and in traces: every byte
+// but the last lastChars becomes "*"; a text no longer than lastChars is all
+// asterisks. The result is as long as s.
+std::string MosaicString(std::string_view s, size_t lastChars);
+
 bool StartsWith(std::string_view s, std::string_view prefix);
 bool EndsWith(std::string_view s, std::string_view suffix);
 

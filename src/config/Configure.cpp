@@ -112,11 +112,6 @@ std::string ReadInput(std::istream& in, const std::string& defaultValue) {
   return line.empty() ? defaultValue : line;
 }
 
-std::string MosaicString(const std::string& s, size_t lastChars) {
-  if (s.size() <= lastChars) return std::string(s.size(), '*');
-  return std::string(s.size() - lastChars, '*') + s.substr(s.size() - lastChars);
-}
-
 std::string GetLastChars(const std::string& s, size_t lastChars) {
   if (s.size() <= lastChars) return std::string(s.size(), '*');
   return s.substr(s.size() - lastChars);

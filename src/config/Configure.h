@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Result.h"
+#include "base/Strings.h"
 #include "base/World.h"
 #include "cli/Command.h"
 
@@ -32,9 +33,8 @@ Status doConfigure(const World& world, cli::Context& ctx, const std::string& pro
 std::string ReadInput(std::istream& in, const std::string& defaultValue);
 inline constexpr size_t kMaxInputLine = 65536;
 
-// Every byte but the last lastChars becomes "*"; a text no longer than
-// lastChars is all asterisks.
-std::string MosaicString(const std::string& s, size_t lastChars);
+// The one masking rule for credentials on screen (base/Strings.h).
+using tarvo::MosaicString;
 // The last lastChars bytes, or one "*" per byte when s is not longer.
 std::string GetLastChars(const std::string& s, size_t lastChars);
 

@@ -9,12 +9,12 @@
 
 #include "base/Strings.h"
 #include "http/CurlLibrary.h"
+#include "http/Trace.h"
 #include "http/Url.h"
 
 namespace tarvo::http {
 namespace {
 
-constexpr long kConnectTimeoutMs = 30'000;
 constexpr long kKeepAliveSeconds = 30;
 
 bool isSpokenScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
@@ -71,6 +71,7 @@ struct HopState {
   std::size_t declaredLength = 0;  // Content-Length of the final response, if given
   bool headersDone = false;  // the final (non-1xx) header block has ended
   bool overLimit = false;
+  std::vector<std::string> rawHead;  // the final response's lines, for the trace
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -80,6 +81,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (line.substr(0, 5) == "HTTP/") {
     // A new response: an interim 1xx, or the next one after it.
     state.headers.clear();
+    state.rawHead.assign(1, std::string(line));
     state.headersDone = false;
     state.declaredLength = 0;
     size_t space = line.find(' ');
@@ -92,6 +94,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return length;
   }
   if (state.headersDone) return length;  // trailers
+  state.rawHead.emplace_back(line);
   std::string_view content = trim(line);
   if (content.empty()) {
     if (state.status >= 200) state.headersDone = true;
@@ -133,10 +136,47 @@ struct HandshakeWatch {
   bool done = false;
 };
 
-// Only notes a CONNECT request; libcurl's other traces are dropped.
+// Watches the pauses of the reply: its clock starts when the request goes
+// out and restarts with every byte sent or received after that.
+struct ReadWatch {
+  std::optional<std::chrono::steady_clock::time_point> last;
+  bool timedOut = false;
+};
+
+// What libcurl reports of one hop's traffic.
+struct Traffic {
+  HandshakeWatch handshake;
+  ReadWatch read;
+  bool keep = false;  // collect the request for the trace
+  std::string requestHead;
+  std::string requestBody;
+};
+
+// Notes a CONNECT request, the moments bytes move, and, for the trace, the
+// request as sent; libcurl's other traces are dropped.
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-  if (type == CURLINFO_HEADER_OUT && std::string_view(data, size).starts_with("CONNECT ")) {
-    static_cast<HandshakeWatch*>(user)->tunnelled = true;
+  auto& traffic = *static_cast<Traffic*>(user);
+  const std::string_view text(data, size);
+  const auto now = std::chrono::steady_clock::now();
+  switch (type) {
+    case CURLINFO_HEADER_OUT:
+      if (text.starts_with("CONNECT ")) {
+        traffic.handshake.tunnelled = true;
+        break;
+      }
+      traffic.read.last = now;
+      if (traffic.keep) traffic.requestHead.append(text);
+      break;
+    case CURLINFO_DATA_OUT:
+      if (traffic.read.last) traffic.read.last = now;
+      if (traffic.keep) traffic.requestBody.append(text);
+      break;
+    case CURLINFO_HEADER_IN:
+    case CURLINFO_DATA_IN:
+      if (traffic.read.last) traffic.read.last = now;
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -243,11 +283,13 @@ Result<Hop> nextHop(const Hop& from, long status, const std::string& location) {
   return next;
 }
 
-// libcurl's own transfer loop, with a look at the handshake after every
-// step: the connect time-out alone would let a server that never answers the
-// ClientHello hold the attempt for all of it.
-Result<CURLcode> perform(const CurlLibrary& curl, CURLM* multi, CURL* handle, HandshakeWatch& handshake,
-                         std::chrono::milliseconds limit) {
+// libcurl's own transfer loop, with a look at the handshake and at the
+// reply's pauses after every step: the connect time-out alone would let a
+// server that never answers the ClientHello hold the attempt for all of it,
+// and libcurl's low-speed limit counts whole seconds only.
+Result<CURLcode> perform(const CurlLibrary& curl, CURLM* multi, CURL* handle, Traffic& traffic,
+                         std::chrono::milliseconds limit, std::optional<std::chrono::milliseconds> readLimit) {
+  HandshakeWatch& handshake = traffic.handshake;
   if (CURLMcode added = curl.multi_add_handle(multi, handle); added != CURLM_OK) {
     return Error::Plain(std::string("cannot start libcurl: ") + curl.multi_strerror(added));
   }
@@ -276,6 +318,16 @@ Result<CURLcode> perform(const CurlLibrary& curl, CURLM* multi, CURL* handle, Ha
         waitMs = static_cast<int>(std::min<long long>(waitMs, left));
       }
     }
+    if (readLimit && traffic.read.last) {
+      const auto quiet = std::chrono::steady_clock::now() - *traffic.read.last;
+      if (quiet >= *readLimit) {
+        traffic.read.timedOut = true;
+        return Error::Plain("read timed out: no data for " + std::to_string(readLimit->count()) +
+                            " milliseconds");
+      }
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*readLimit - quiet).count();
+      waitMs = static_cast<int>(std::min<long long>(waitMs, left));
+    }
     if (CURLMcode waited = curl.multi_poll(multi, nullptr, 0, waitMs, nullptr); waited != CURLM_OK) {
       return Error::Plain(std::string("libcurl failed: ") + curl.multi_strerror(waited));
     }
@@ -285,6 +337,26 @@ Result<CURLcode> perform(const CurlLibrary& curl, CURLM* multi, CURL* handle, Ha
     if (message->msg == CURLMSG_DONE && message->easy_handle == handle) return message->data.result;
   }
   return Error::Plain("libcurl ended the transfer without a result");
+}
+
+std::optional<long long> elapsed(const CurlLibrary& curl, CURL* handle, CURLINFO what) {
+  curl_off_t micros = 0;
+  if (curl.easy_getinfo(handle, what, &micros) != CURLE_OK || micros <= 0) return std::nullopt;
+  return static_cast<long long>(micros);
+}
+
+HopTrace traceOf(const CurlLibrary& curl, CURL* handle, Traffic& traffic, const HopState& state) {
+  HopTrace trace;
+  trace.requestHead = std::move(traffic.requestHead);
+  trace.requestBody = std::move(traffic.requestBody);
+  trace.replyHead = state.rawHead;
+  if (state.headersDone) trace.bodyBytes = state.body.size();
+  trace.timings.nameLookup = elapsed(curl, handle, CURLINFO_NAMELOOKUP_TIME_T);
+  trace.timings.connect = elapsed(curl, handle, CURLINFO_CONNECT_TIME_T);
+  trace.timings.tls = elapsed(curl, handle, CURLINFO_APPCONNECT_TIME_T);
+  trace.timings.firstByte = elapsed(curl, handle, CURLINFO_STARTTRANSFER_TIME_T);
+  trace.timings.total = elapsed(curl, handle, CURLINFO_TOTAL_TIME_T);
+  return trace;
 }
 
 }  // namespace
@@ -338,8 +410,9 @@ Result<Response> CurlTransport::Send(const Request& request) {
 
   for (int redirects = 0;; ++redirects) {
     HopState state;
-    HandshakeWatch handshake;
-    handshake.done = hop.parsed.scheme != "https";
+    Traffic traffic;
+    traffic.handshake.done = hop.parsed.scheme != "https";
+    traffic.keep = static_cast<bool>(settings_.observer);
     state.limit = options_.maxBodyBytes;
     char errorText[CURL_ERROR_SIZE] = "";
     Result<Slist> headers = headerList(curl, hop);
@@ -361,7 +434,7 @@ Result<Response> CurlTransport::Send(const Request& request) {
     // proxy of its own scheme.
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_PATH_AS_IS, 1L);
-    set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
     set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
@@ -407,17 +480,27 @@ Result<Response> CurlTransport::Send(const Request& request) {
     set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
     set(CURLOPT_DEBUGFUNCTION, onDebug);
-    set(CURLOPT_DEBUGDATA, static_cast<void*>(&handshake));
+    set(CURLOPT_DEBUGDATA, static_cast<void*>(&traffic));
     set(CURLOPT_VERBOSE, 1L);  // only for onDebug, which prints nothing
     if (set.code() != CURLE_OK) {
       return Error::Plain(hop.describe() + ": cannot set up libcurl: " + curl.easy_strerror(set.code()));
     }
 
-    Result<CURLcode> performed = perform(curl, multi.get(), handle.get(), handshake, options_.tlsHandshakeTimeout);
-    if (!performed.ok()) return Error::Plain(hop.describe() + ": " + performed.error().text);
-    const CURLcode code = performed.value();
+    Result<CURLcode> performed = perform(curl, multi.get(), handle.get(), traffic, options_.tlsHandshakeTimeout,
+                                         settings_.readTimeout);
+    if (settings_.observer) settings_.observer(traceOf(curl, handle.get(), traffic, state));
     long status = 0;
     curl.easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (!performed.ok()) {
+      Error error = Error::Plain(hop.describe() + ": " + performed.error().text);
+      // A reply that stalls in its body came; sending again is not the answer.
+      if (traffic.read.timedOut && state.headersDone) {
+        return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
+                        std::move(error)};
+      }
+      return error;
+    }
+    const CURLcode code = performed.value();
     if (code != CURLE_OK) {
       const bool tooLarge = state.overLimit || code == CURLE_FILESIZE_EXCEEDED;
       std::string why = tooLarge           ? "reply body larger than " + sizeText(options_.maxBodyBytes)

@@ -42,9 +42,12 @@ struct CurlOptions {
 };
 
 // HTTP and HTTPS over libcurl, loaded at the first request. Each Send uses
-// a new connection; connecting (TCP, a proxy's CONNECT tunnel, TLS) may take
-// 30 s, of which the TLS handshake at most tlsHandshakeTimeout; the whole
-// exchange has no time limit, and TCP keep-alive probes an idle connection
+// a new connection; connecting (TCP, a proxy's CONNECT tunnel) may take
+// TransportSettings::connectTimeout (30 s), the TLS handshake after it at most
+// tlsHandshakeTimeout; once the request is on its way, the reply may pause
+// for TransportSettings::readTimeout at most (no limit by default): a pause before
+// the reply's headers is an attempt without response, one after them ends
+// the exchange with Response::failure. The whole exchange has no limit, and TCP keep-alive probes an idle connection
 // every 30 s. TLS certificates and host names are always verified. Only
 // http and https are ever spoken, also after a redirect. Redirects are
 // followed up to kMaxRedirects; 301, 302 (for POST) and 303 continue as GET
@@ -56,10 +59,12 @@ class CurlTransport : public HttpTransport {
 
   // Validates the request and loads libcurl.
   Status Prepare(const Request& request) override;
+  void Configure(const TransportSettings& settings) override { settings_ = settings; }
   Result<Response> Send(const Request& request) override;
 
  private:
   CurlOptions options_;
+  TransportSettings settings_;
 };
 
 }  // namespace tarvo::http

@@ -539,3 +539,55 @@ TEST(CurlTransport, UsesTheProxyFromTheEnvironment) {
 
 }  // namespace
 }  // namespace tarvo::http
+
+namespace tarvo::http {
+namespace {
+
+TEST(CurlTransport, ConnectAndReadTimeOutsFromTheSettings) {
+  // Answers a CONNECT only after 2 s: still connecting, for libcurl.
+  TestHttpServer slowProxy([](const std::string&, int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    return Answer{"HTTP/1.1 200 Connection established\r\n\r\n", TestHttpServer::Ending::kHold};
+  });
+  // Takes 2 s before its reply.
+  TestHttpServer slowReply([](const std::string&, int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    return Answer{TestHttpServer::Reply(200, {}, "late")};
+  });
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(slowProxy.port());
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    std::string url;
+    TransportSettings settings;
+    const char* errorPart;  // "" for success
+  };
+  const Case cases[] = {
+      {"connect through a proxy", {{"https_proxy", proxyUrl}}, "https://api.invalid/",
+       {std::chrono::milliseconds(300), std::nullopt, nullptr}, ": Proxy CONNECT aborted due to timeout"},
+      {"read", {}, slowReply.Url("/"), {kDefaultConnectTimeout, std::chrono::milliseconds(300), nullptr},
+       ": read timed out: no data for 300 milliseconds"},
+      {"read, longer than the pause", {}, slowReply.Url("/"),
+       {kDefaultConnectTimeout, std::chrono::milliseconds(5000), nullptr}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurlTransport curl(CurlOptions{environmentOf(c.variables), "tarvo/test", kMaxBodyBytes, "libcurl.so.4"});
+    curl.Configure(c.settings);
+    const auto start = std::chrono::steady_clock::now();
+    Result<Response> result = curl.Send(Request{"GET", c.url, {}, ""});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (std::string(c.errorPart).empty()) {
+      ASSERT_TRUE(result.ok()) << result.error().text;
+      EXPECT_EQ(result->body, "late");
+      continue;
+    }
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().text.find(c.errorPart), std::string::npos) << result.error().text;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::http

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,12 +54,30 @@ std::string CanonicalHeaderName(std::string_view name);
 // out because it carries the signature and the access key id.
 std::string DescribeRequest(const Request& request);
 
+struct HopTrace;
+
+inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
+
+// How the attempts of one call are made.
+struct TransportSettings {
+  // For the TCP connection and a proxy's CONNECT tunnel.
+  std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout;
+  // An attempt fails when, once the request is on its way, no byte of the
+  // reply arrives for this long; none: it may wait for ever.
+  std::optional<std::chrono::milliseconds> readTimeout;
+  // Called with each request sent and what came back, for the debug trace.
+  std::function<void(const HopTrace&)> observer;
+};
+
 // The one exchange the rest of the program sees. Send makes one attempt; an
 // error from it means that no HTTP response came (name resolution,
 // connection, TLS, I/O, an unsupported scheme).
 struct HttpTransport {
   // An error here is final: the request cannot be sent at all.
   virtual Status Prepare(const Request& request) { return ValidateRequest(request); }
+  // Settings for the following sends; a transport that cannot honour them
+  // (a test's fake) ignores them.
+  virtual void Configure(const TransportSettings&) {}
   virtual Result<Response> Send(const Request& request) = 0;
   virtual ~HttpTransport() = default;
 };

@@ -22,8 +22,8 @@ std::string FormatLogTime(const LocalTime& t) {
   return text;
 }
 
-RetryingClient::RetryingClient(HttpTransport& transport, std::ostream& log, const World& world)
-    : transport_(transport), log_(log), world_(world) {}
+RetryingClient::RetryingClient(HttpTransport& transport, std::ostream& log, const World& world, Trace* trace)
+    : transport_(transport), log_(log), world_(world), trace_(trace) {}
 
 nanoseconds RetryingClient::waitBefore(int nextAttempt) {
   // The wait doubles per failed attempt up to kLongestWait; half of it is
@@ -39,16 +39,23 @@ Result<Response> RetryingClient::Do(const Request& request) {
   if (Status prepared = transport_.Prepare(request); !prepared.ok()) return prepared.error();
 
   for (int attempt = 1;; ++attempt) {
+    if (trace_ != nullptr) trace_->Attempt(attempt, kMaxAttempts, request);
     Result<Response> result = transport_.Send(request);
     if (result.ok()) {
-      if (result->failure) return *result->failure;
+      if (result->failure) {
+        if (trace_ != nullptr) trace_->Failed(attempt, result->failure->text);
+        return *result->failure;
+      }
       return result;
     }
+    if (trace_ != nullptr) trace_->Failed(attempt, result.error().text);
     log_ << FormatLogTime(ToLocalTime(world_.now())) << " ERROR " << kComponentName << " "
          << result.error().text << ", Attempt " << attempt << "\n"
          << std::flush;
     if (attempt == kMaxAttempts) return result;
-    world_.sleep(waitBefore(attempt + 1));
+    const std::chrono::nanoseconds wait = waitBefore(attempt + 1);
+    if (trace_ != nullptr) trace_->Retry(attempt + 1, wait);
+    world_.sleep(wait);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/World.h"
 #include "http/HttpTransport.h"
+#include "http/Trace.h"
 
 namespace tarvo::http {
 
@@ -25,8 +26,9 @@ inline constexpr const char* kComponentName = "http-client";
 // of min(2 s, 100 ms * 2^(n-1)) and r is random in [0, c).
 class RetryingClient {
  public:
-  // world gives the clock of the log lines, the sleep and the random jitter.
-  RetryingClient(HttpTransport& transport, std::ostream& log, const World& world);
+  // world gives the clock of the log lines, the sleep and the random jitter;
+  // trace, when given, also hears of each attempt, failure and wait.
+  RetryingClient(HttpTransport& transport, std::ostream& log, const World& world, Trace* trace = nullptr);
 
   // The response, or the last attempt's error, or the error of a response
   // that broke off (Response::failure); a returned response has no failure.
@@ -38,6 +40,7 @@ class RetryingClient {
   HttpTransport& transport_;
   std::ostream& log_;
   const World& world_;
+  Trace* trace_;
 };
 
 }  // namespace tarvo::http

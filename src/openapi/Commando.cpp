@@ -18,7 +18,8 @@ Commando::Commando(const World& world, CallProfile profile, catalogue::Repositor
     : profile_(std::move(profile)),
       library_(*world.out, profile_.Language, std::move(repo)),
       loadProfile_(std::move(loadProfile)),
-      world_(world) {}
+      world_(world),
+      getenv_(world.getenv ? world.getenv : Getenv([](const std::string&) { return std::string(); })) {}
 
 Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   if (args.empty()) {
@@ -32,7 +33,10 @@ Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   profile_ = std::move(profile.value());
   i18n::SetLanguage(profile_.Language);
   if (args.size() == 1) return library_.PrintProductUsage(args[0]);
-  if (args.size() == 2) return processInvoke(ctx, args[0], args[1]);
+  if (args.size() == 2) {
+    if (Status st = ApplyEnvironmentProfile(profile_, ctx.Flags(), getenv_); !st.ok()) return st.error();
+    return processInvoke(ctx, args[0], args[1]);
+  }
   return Error::WithTip("too many arguments", "Use `tarvo --help` to show usage");
 }
 
@@ -41,15 +45,22 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
   BasicInvoker basic(profile_, ctx.Flags());
   const catalogue::Product* product = library_.GetProduct(productCode);
   if (product == nullptr) return NewInvalidProductError(productCode, library_.Repo());
-  if (Status st = basic.Init(ctx, *product); !st.ok()) return st.error();
+  auto endpoint = EndpointFor(settings_, product->Code, getenv_);
+  if (!endpoint.ok()) return endpoint.error();
+  catalogue::Product target = *product;
+  if (!endpoint->empty()) target.Domain = endpoint.value();
+  if (Status st = basic.Init(ctx, target); !st.ok()) return st.error();
   auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
   if (!found) return NewInvalidApiError(apiOrMethod, *product);
-  return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_));
+  return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_, settings_));
 }
 
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {
   auto options = ReadReplyOptions(ctx.Flags());
   if (!options.ok()) return options.error();
+  auto settings = ReadCallSettings(ctx.Flags(), getenv_);
+  if (!settings.ok()) return settings.error();
+  settings_ = std::move(settings.value());
   auto invoker = createInvoker(ctx, productCode, apiName);
   if (!invoker.ok()) return invoker.error();
   if (Status st = invoker.value()->Prepare(ctx); !st.ok()) return st.error();

@@ -10,6 +10,7 @@
 #include "catalogue/Repository.h"
 #include "cli/Command.h"
 #include "base/World.h"
+#include "openapi/CallSettings.h"
 #include "openapi/Invoker.h"
 #include "openapi/Library.h"
 #include "openapi/Profile.h"
@@ -40,9 +41,11 @@ class Commando {
 
  private:
   CallProfile profile_;
+  CallSettings settings_;
   Library library_;
   ProfileLoader loadProfile_;
   const World& world_;
+  Getenv getenv_;  // world's, or one where every variable is unset
 };
 
 // Re-indents JSON text with tabs and sorted keys; text that does not decode comes back unchanged.

@@ -6,6 +6,7 @@
 #include "base/Strings.h"
 #include "cli/Errors.h"
 #include "http/RetryingClient.h"
+#include "http/Trace.h"
 #include "http/Url.h"
 #include "sdk/DryRun.h"
 #include "sdk/SigV4.h"
@@ -178,7 +179,12 @@ Result<Reply> RpcInvoker::doPostRaw() {
 
 Result<Reply> RpcInvoker::send(http::Request request) {
   std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
-  http::RetryingClient client(*transport, *world_->err, *world_);
+  std::optional<http::Trace> trace;
+  if (settings_.debug) trace.emplace(*world_->err, std::vector<std::string>{basic_.profile->AccessKeySecret});
+  http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr};
+  if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
+  transport->Configure(transportSettings);
+  http::RetryingClient client(*transport, *world_->err, *world_, trace ? &*trace : nullptr);
   auto response = client.Do(request);
   if (!response.ok()) return response.error();
   auto decoded = json::Parse(response->body);

@@ -11,6 +11,7 @@
 #include "json/Json.h"
 #include "base/World.h"
 #include "http/HttpTransport.h"
+#include "openapi/CallSettings.h"
 #include "openapi/Profile.h"
 #include "sdk/Request.h"
 #include "sdk/Signature.h"
@@ -51,8 +52,8 @@ class BasicInvoker {
 // The one invoker: every API is called in the RPC style.
 class RpcInvoker : public Invoker {
  public:
-  RpcInvoker(BasicInvoker basic, catalogue::Api api, const World& world)
-      : basic_(std::move(basic)), api_(std::move(api)), world_(&world) {}
+  RpcInvoker(BasicInvoker basic, catalogue::Api api, const World& world, CallSettings settings = {})
+      : basic_(std::move(basic)), api_(std::move(api)), world_(&world), settings_(std::move(settings)) {}
 
   Status Prepare(cli::Context& ctx) override;
   Result<Reply> Call() override;
@@ -73,6 +74,7 @@ class RpcInvoker : public Invoker {
   BasicInvoker basic_;
   catalogue::Api api_;
   const World* world_;
+  CallSettings settings_;
 };
 
 }  // namespace tarvo::openapi

@@ -264,7 +264,7 @@ def check_requests(want, got):
     for n, (w, e) in enumerate(zip(want, got), 1):
         def fail(what):
             problems.append("request %d: %s" % (n, what))
-        for key in ("method", "target", "kind", "action", "body"):
+        for key in ("method", "target", "kind", "action", "body", "host"):
             if key in w and e.get(key) != w[key]:
                 fail("%s %r, want %r" % (key, e.get(key), w[key]))
         if "target_re" in w and not re.fullmatch(w["target_re"], e.get("target", "")):
@@ -285,6 +285,24 @@ def check_requests(want, got):
         if w.get("signed"):
             for p in check_signed_request(e):
                 fail(p)
+    return problems
+
+
+def check_no_secrets(entries, stdout, stderr):
+    secrets = {SECRET}
+    for e in entries:
+        for text in (e.get("query") or "", e.get("body") or ""):
+            secrets.update(re.findall(r"(?:^|&)Signature=([0-9a-f]{64})", text))
+        for name, value in e.get("headers", []):
+            if name.lower() == "authorization":
+                secrets.update(re.findall(r"Signature=([0-9a-f]{64})", value))
+    if len(secrets) == 1 and entries:
+        return ["no signature found in the requests received"]
+    problems = []
+    for secret in sorted(secrets):
+        for stream, got in (("stdout", stdout), ("stderr", stderr)):
+            if secret.encode("utf-8") in got:
+                problems.append("%s shows the secret or signature %r" % (stream, secret))
     return problems
 
 
@@ -344,10 +362,15 @@ def run_case(binary, case, sandbox, workdir):
             failures += log_times(proc.stderr, case["retry_log"])
         if "dump" in case:
             failures += check_dump(case["dump"], proc.stdout)
+        for text in case.get("absent", []):
+            if text.encode("utf-8") in proc.stderr:
+                failures.append("stderr shows %r" % text)
         if sandbox:
             entries = sandbox.new_entries()
             if "requests" in case:
                 failures += check_requests(case["requests"], entries)
+            if case.get("no_secrets"):
+                failures += check_no_secrets(entries, proc.stdout, proc.stderr)
     except subprocess.TimeoutExpired:
         failures.append("timed out")
     finally:

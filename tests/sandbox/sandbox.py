@@ -516,10 +516,11 @@ def reply_raw(ctx, plan):
 def reply_stall(ctx, plan):
     seconds = float(plan.get("seconds", 10))
     body = json_bytes(plan.get("body", {"RequestId": request_id(ctx.action), "Stalled": seconds}))
-    if plan.get("after_headers"):
-        ctx.write(ctx.head(plan.get("status", 200), "application/json", len(body), plan))
+    if plan.get("after_headers") or plan.get("half_body"):
+        sent = len(body) // 2 if plan.get("half_body") else 0
+        ctx.write(ctx.head(plan.get("status", 200), "application/json", len(body), plan) + body[:sent])
         ctx.wait(seconds)
-        ctx.write(body)
+        ctx.write(body[sent:])
     else:
         ctx.wait(seconds)
         ctx.send(plan.get("status", 200), body, "application/json", plan)
@@ -656,7 +657,7 @@ def reply_instance_state(ctx, plan):
 
 
 # name: (function, what it answers). Script fields used: status, body, headers,
-# bytes, seconds, after_headers, location, code, message, hex, content_type.
+# bytes, seconds, after_headers, half_body, location, code, message, hex, content_type.
 BEHAVIOURS = {
     "echo": (reply_echo, "200, JSON object naming the Action and the parameters or body received"),
     "json": (reply_json, "JSON object `body` (default: the echo) with `status` (default 200)"),
@@ -679,7 +680,8 @@ BEHAVIOURS = {
     "users": (reply_users, "NextToken pages of 120 users (MaxResults, 50 by default)"),
     "buckets": (reply_buckets, "Marker pages of 75 buckets under Buckets.Bucket (MaxKeys, Prefix)"),
     "instance-state": (reply_instance_state, "an instance Pending, Starting, then Running from its 3rd call"),
-    "stall": (reply_stall, "wait `seconds` (10) before the reply (or, with after_headers, before the body)"),
+    "stall": (reply_stall, "wait `seconds` (10) before the reply (or, with after_headers, before the body; "
+                           "with half_body, halfway through it)"),
 }
 
 # Status each behaviour answers with unless the script says otherwise (None: no reply).

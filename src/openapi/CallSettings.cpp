@@ -1,0 +1,204 @@
+#include "openapi/CallSettings.h"
+
+#include <arpa/inet.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "http/Url.h"
+#include "i18n/Text.h"
+
+namespace tarvo::openapi {
+namespace {
+
+constexpr double kLongestSeconds = 86'400;
+
+std::shared_ptr<cli::Flag> hidden(const char* name, cli::AssignedMode mode, const char* en, const char* zh) {
+  auto f = std::make_shared<cli::Flag>();
+  f->Name = name;
+  f->Category = "caller";
+  f->AssignedMode = mode;
+  f->Hidden = true;
+  f->Short = i18n::T(en, zh);
+  return f;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isLabelChar(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+bool isHostName(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  size_t start = 0;
+  while (true) {
+    size_t dot = host.find('.', start);
+    std::string_view label = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char c : label) {
+      if (!isLabelChar(c)) return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+bool looksNumeric(std::string_view host) {
+  for (char c : host) {
+    if (!isDigit(c) && c != '.') return false;
+  }
+  return true;
+}
+
+bool isAddress(int family, std::string_view text) {
+  unsigned char buffer[16];
+  return ::inet_pton(family, std::string(text).c_str(), buffer) == 1;
+}
+
+std::string invalid(std::string_view value, std::string_view what, std::string_view want) {
+  return "invalid value " + http::Quote(value) + " for " + std::string(what) + ": " + std::string(want);
+}
+
+}  // namespace
+
+void AddCallFlags(cli::FlagSet& fs) {
+  fs.Add(hidden("connect-timeout", cli::AssignedOnce,
+                "use `--connect-timeout <seconds>` to limit connecting (default 30)",
+                "使用 `--connect-timeout <seconds>` 限制建立连接的时间（默认 30 秒）"));
+  fs.Add(hidden("read-timeout", cli::AssignedOnce,
+                "use `--read-timeout <seconds>` to fail an attempt when the reply pauses that long",
+                "使用 `--read-timeout <seconds>` 在应答停顿超过该时间时放弃本次尝试"));
+  fs.Add(hidden("debug", cli::AssignedNone, "add `--debug` to trace every attempt on standard error",
+                "使用 `--debug` 在标准错误输出上跟踪每次请求"));
+  fs.Add(hidden("endpoint", cli::AssignedOnce, "use `--endpoint <host[:port]>` to call another host",
+                "使用 `--endpoint <host[:port]>` 指定调用的主机"));
+}
+
+Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::string_view what) {
+  const std::string_view want = "want seconds above 0 and at most 86400, such as 2.5";
+  size_t i = 0;
+  size_t digits = 0;
+  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0 || i != text.size()) return Error::Plain(invalid(text, what, want));
+  const double seconds = std::strtod(std::string(text).c_str(), nullptr);
+  if (!(seconds > 0) || seconds > kLongestSeconds) return Error::Plain(invalid(text, what, want));
+  const auto millis = static_cast<long long>(std::ceil(seconds * 1000));
+  return std::chrono::milliseconds(std::max<long long>(1, millis));
+}
+
+Status CheckEndpoint(std::string_view value, std::string_view what) {
+  const std::string_view want =
+      "want a host name, an IPv4 address or a bracketed IPv6 address, with an optional port";
+  auto bad = [&] { return Error::Plain(invalid(value, what, want)); };
+  std::string_view host = value;
+  std::string_view port;
+  bool hasPort = false;
+  if (value.starts_with("[")) {
+    const size_t close = value.find(']');
+    if (close == std::string_view::npos) return bad();
+    host = value.substr(1, close - 1);
+    if (!isAddress(AF_INET6, host) || host.find('%') != std::string_view::npos) return bad();
+    std::string_view rest = value.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return bad();
+      hasPort = true;
+      port = rest.substr(1);
+    }
+  } else {
+    const size_t colon = value.find(':');
+    if (colon != std::string_view::npos) {
+      host = value.substr(0, colon);
+      hasPort = true;
+      port = value.substr(colon + 1);
+    }
+    if (looksNumeric(host) ? !isAddress(AF_INET, host) : !isHostName(host)) return bad();
+  }
+  if (hasPort) {
+    if (port.empty() || port.size() > 5) return bad();
+    for (char c : port) {
+      if (!isDigit(c)) return bad();
+    }
+    const long number = std::strtol(std::string(port).c_str(), nullptr, 10);
+    if (number < 1 || number > 65535) return bad();
+  }
+  return Success();
+}
+
+Result<CallSettings> ReadCallSettings(cli::FlagSet& fs, const Getenv& getenv) {
+  CallSettings settings;
+  struct Timeout {
+    const char* flag;
+    const char* variable;
+    bool isConnect;
+  };
+  for (const Timeout& t : {Timeout{"connect-timeout", "TARVO_CONNECT_TIMEOUT", true},
+                           Timeout{"read-timeout", "TARVO_READ_TIMEOUT", false}}) {
+    std::string text;
+    std::string what;
+    if (cli::Flag* f = fs.Get(t.flag); f != nullptr && f->IsAssigned()) {
+      text = f->GetValue().first;
+      what = std::string("--") + t.flag;
+    } else {
+      text = getenv(t.variable);
+      if (text.empty()) continue;
+      what = t.variable;
+    }
+    auto value = ParseSeconds(text, what);
+    if (!value.ok()) return value.error();
+    if (t.isConnect) {
+      settings.connectTimeout = value.value();
+    } else {
+      settings.readTimeout = value.value();
+    }
+  }
+  settings.debug = fs.Assigned("debug") || getenv("TARVO_DEBUG") == "1";
+  if (cli::Flag* f = fs.Get("endpoint"); f != nullptr && f->IsAssigned()) {
+    settings.endpoint = f->GetValue().first;
+    if (Status st = CheckEndpoint(settings.endpoint, "--endpoint"); !st.ok()) return st.error();
+  }
+  return settings;
+}
+
+std::string EndpointVariable(std::string_view productCode) {
+  std::string name = "TARVO_ENDPOINT_";
+  for (char c : productCode) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    name += c == '-' ? '_' : c;
+  }
+  return name;
+}
+
+Result<std::string> EndpointFor(const CallSettings& settings, std::string_view productCode, const Getenv& getenv) {
+  if (!settings.endpoint.empty()) return settings.endpoint;
+  const std::string variable = EndpointVariable(productCode);
+  std::string value = getenv(variable);
+  if (value.empty()) return std::string();
+  if (Status st = CheckEndpoint(value, variable); !st.ok()) return st.error();
+  return value;
+}
+
+Status ApplyEnvironmentProfile(CallProfile& profile, cli::FlagSet& fs, const Getenv& getenv) {
+  const std::string id = getenv("TARVO_ACCESS_KEY_ID");
+  const std::string secret = getenv("TARVO_ACCESS_KEY_SECRET");
+  if (id.empty() != secret.empty()) {
+    const char* set = id.empty() ? "TARVO_ACCESS_KEY_SECRET" : "TARVO_ACCESS_KEY_ID";
+    const char* missing = id.empty() ? "TARVO_ACCESS_KEY_ID" : "TARVO_ACCESS_KEY_SECRET";
+    return Error::Plain(std::string(set) + " is set but " + missing + " is not: set both or neither");
+  }
+  // Who names a profile means it: the environment does not overrule it.
+  if (fs.Assigned("profile")) return Success();
+  if (!id.empty()) {
+    if (!fs.Assigned("access-key-id")) profile.AccessKeyId = id;
+    if (!fs.Assigned("access-key-secret")) profile.AccessKeySecret = secret;
+  }
+  const std::string region = getenv("TARVO_REGION");
+  if (!region.empty() && !fs.Assigned("region")) profile.RegionId = region;
+  return Success();
+}
+
+}  // namespace tarvo::openapi

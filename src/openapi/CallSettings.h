@@ -1,0 +1,56 @@
+#pragma once
+
+// What shapes one API call besides its parameters: time-outs, the debug
+// trace, another endpoint host, and credentials from the environment. All
+// come from hidden root flags or TARVO_* variables; the flag wins, and when
+// neither is given the call is made as it always was.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/Result.h"
+#include "base/World.h"
+#include "cli/FlagSet.h"
+#include "http/HttpTransport.h"
+#include "openapi/Profile.h"
+
+namespace tarvo::openapi {
+
+// Adds the hidden flags --connect-timeout, --read-timeout, --debug and --endpoint.
+void AddCallFlags(cli::FlagSet& fs);
+
+struct CallSettings {
+  std::chrono::milliseconds connectTimeout = http::kDefaultConnectTimeout;
+  std::optional<std::chrono::milliseconds> readTimeout;
+  bool debug = false;
+  std::string endpoint;  // --endpoint as given; "" when it was not
+};
+
+// The flags of AddCallFlags, else TARVO_CONNECT_TIMEOUT, TARVO_READ_TIMEOUT
+// and TARVO_DEBUG (on when exactly "1"). A bad value is an error naming the
+// flag or the variable.
+Result<CallSettings> ReadCallSettings(cli::FlagSet& fs, const Getenv& getenv);
+
+// Seconds, fractions allowed, above 0 and at most 86400, rounded up to whole
+// milliseconds; what: the flag or variable the value came from.
+Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::string_view what);
+
+// Checks a host name, an IPv4 address or a bracketed IPv6 address, with an
+// optional port; what: the flag or variable the value came from.
+Status CheckEndpoint(std::string_view value, std::string_view what);
+
+// "TARVO_ENDPOINT_" and the product code upper-cased, "-" as "_".
+std::string EndpointVariable(std::string_view productCode);
+
+// The host to call instead of the catalogue's: --endpoint, else the
+// product's variable; "" for none.
+Result<std::string> EndpointFor(const CallSettings& settings, std::string_view productCode, const Getenv& getenv);
+
+// Puts TARVO_ACCESS_KEY_ID, TARVO_ACCESS_KEY_SECRET and TARVO_REGION into
+// the profile of an API call where no profile flag gave the field, unless
+// --profile was given. One key variable without the other is an error.
+Status ApplyEnvironmentProfile(CallProfile& profile, cli::FlagSet& fs, const Getenv& getenv);
+
+}  // namespace tarvo::openapi
