@@ -2,8 +2,9 @@
 
 #include <string.h>
 
-#include "base/CaseMap.h"
+#include <cstdlib>
 
+#include "base/CaseMap.h"
 #include "base/Utf8.h"
 
 namespace tarvo {
@@ -122,6 +123,44 @@ std::string SystemErrorText(std::string_view op, std::string_view path, int errn
 std::string MosaicString(std::string_view s, size_t lastChars) {
   if (s.size() <= lastChars) return std::string(s.size(), '*');
   return std::string(s.size() - lastChars, '*') + std::string(s.substr(s.size() - lastChars));
+}
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string PercentDecode(std::string_view s, Plus plus) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+' && plus == Plus::kSpace) {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::optional<double> ParseDecimal(std::string_view text) {
+  size_t i = 0;
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0 || i != text.size()) return std::nullopt;
+  return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 }  // namespace tarvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,15 @@ std::string ToUpper(std::string_view s);
 // but the last lastChars becomes "*"; a text no longer than lastChars is all
 // asterisks. The result is as long as s.
 std::string MosaicString(std::string_view s, size_t lastChars);
+
+// Decodes %XX escapes; a "%" not followed by two hex digits stays as it is.
+// kSpace also reads "+" as a blank, as form bodies write it.
+enum class Plus { kKeep, kSpace };
+std::string PercentDecode(std::string_view s, Plus plus = Plus::kKeep);
+
+// Digits with at most one decimal point among or after them ("5", "0.25",
+// "2."), nothing else: no sign, exponent, blank or hexadecimal form.
+std::optional<double> ParseDecimal(std::string_view text);
 
 bool StartsWith(std::string_view s, std::string_view prefix);
 bool EndsWith(std::string_view s, std::string_view suffix);

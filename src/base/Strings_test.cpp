@@ -48,3 +48,31 @@ TEST(Strings, SystemErrorTextIsLowerCased) {
 }
 
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+TEST(PercentDecode, EscapesAndPlus) {
+  struct Case {
+    const char* in;
+    Plus plus;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a%20b", Plus::kKeep, "a b"},     {"a+b", Plus::kKeep, "a+b"},  {"a+b", Plus::kSpace, "a b"},
+      {"%2B%2b", Plus::kSpace, "++"},    {"100%", Plus::kKeep, "100%"}, {"%4", Plus::kKeep, "%4"},
+      {"%zz%41", Plus::kKeep, "%zzA"},   {"%E4%B8%AD", Plus::kKeep, "\xE4\xB8\xAD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PercentDecode(c.in, c.plus), c.want) << c.in;
+}
+
+TEST(ParseDecimal, OnlyPlainDecimals) {
+  const std::pair<const char*, double> good[] = {{"5", 5}, {"0", 0}, {"0.25", 0.25}, {".5", 0.5}, {"7.", 7}};
+  for (const auto& [text, want] : good) EXPECT_EQ(ParseDecimal(text), want) << text;
+  for (const char* text : {"", ".", "-1", "+1", "1e2", "inf", "nan", "0x10", " 1", "1 ", "1.2.3", "1,5"}) {
+    EXPECT_FALSE(ParseDecimal(text).has_value()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -108,4 +108,14 @@ std::string GetStringOrDefault(const Flag* f, const std::string& def) {
   return def;
 }
 
+FlagPtr NewHiddenFlag(std::string name, std::string category, cli::AssignedMode mode, i18n::TextPtr shortHelp) {
+  auto f = std::make_shared<Flag>();
+  f->Name = std::move(name);
+  f->Category = std::move(category);
+  f->AssignedMode = mode;
+  f->Hidden = true;
+  f->Short = std::move(shortHelp);
+  return f;
+}
+
 }  // namespace tarvo::cli

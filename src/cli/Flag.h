@@ -80,6 +80,10 @@ class Flag {
   std::string formation_;
 };
 
+// A flag that works like any other but shows in no help screen and no
+// completion answer, so that adding one leaves those byte for byte.
+FlagPtr NewHiddenFlag(std::string name, std::string category, cli::AssignedMode mode, i18n::TextPtr shortHelp);
+
 // The value of an assigned flag, or def when the flag is absent or unassigned.
 std::string GetStringOrDefault(const Flag* f, const std::string& def);
 

@@ -36,29 +36,6 @@ std::string escape(std::string_view s, const char* space) {
   return out;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Lenient decoding, for comparing names only.
-std::string unescape(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 bool isSignatureName(std::string_view name) { return ToLower(name) == "signature"; }
 
 // Every string and number inside v masked.
@@ -150,7 +127,7 @@ std::string MaskQuery(std::string_view query) {
     std::string_view pair = query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     std::size_t eq = pair.find('=');
     if (eq != std::string_view::npos) {
-      const std::string name = unescape(pair.substr(0, eq));
+      const std::string name = PercentDecode(pair.substr(0, eq), Plus::kSpace);
       if (isSignatureName(name) || IsSecretName(name)) {
         out += pair.substr(0, eq + 1);
         out += mask(pair.substr(eq + 1));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/Strings.h"
 #include "http/Url.h"
 #include "i18n/Text.h"
 
@@ -14,13 +15,7 @@ namespace {
 constexpr double kLongestSeconds = 86'400;
 
 std::shared_ptr<cli::Flag> hidden(const char* name, cli::AssignedMode mode, const char* en, const char* zh) {
-  auto f = std::make_shared<cli::Flag>();
-  f->Name = name;
-  f->Category = "caller";
-  f->AssignedMode = mode;
-  f->Hidden = true;
-  f->Short = i18n::T(en, zh);
-  return f;
+  return cli::NewHiddenFlag(name, "caller", mode, i18n::T(en, zh));
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -77,16 +72,9 @@ void AddCallFlags(cli::FlagSet& fs) {
 
 Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::string_view what) {
   const std::string_view want = "want seconds above 0 and at most 86400, such as 2.5";
-  size_t i = 0;
-  size_t digits = 0;
-  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0 || i != text.size()) return Error::Plain(invalid(text, what, want));
-  const double seconds = std::strtod(std::string(text).c_str(), nullptr);
-  if (!(seconds > 0) || seconds > kLongestSeconds) return Error::Plain(invalid(text, what, want));
+  const std::optional<double> parsed = ParseDecimal(text);
+  if (!parsed || !(*parsed > 0) || *parsed > kLongestSeconds) return Error::Plain(invalid(text, what, want));
+  const double seconds = *parsed;
   const auto millis = static_cast<long long>(std::ceil(seconds * 1000));
   return std::chrono::milliseconds(std::max<long long>(1, millis));
 }

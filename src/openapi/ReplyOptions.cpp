@@ -1,5 +1,7 @@
 #include "openapi/ReplyOptions.h"
 
+#include "base/Strings.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -18,13 +20,7 @@ constexpr const char* kWaitTimeout = "wait-timeout";
 constexpr double kMaxSeconds = 1e9;
 
 void addHidden(cli::FlagSet& fs, const char* name, cli::AssignedMode mode, const char* en, const char* zh) {
-  auto f = std::make_shared<cli::Flag>();
-  f->Name = name;
-  f->Category = "caller";
-  f->AssignedMode = mode;
-  f->Hidden = true;
-  f->Short = i18n::T(en, zh);
-  fs.Add(f);
+  fs.Add(cli::NewHiddenFlag(name, "caller", mode, i18n::T(en, zh)));
 }
 
 const cli::Flag* find(const cli::FlagSet& fs, const char* name) {
@@ -54,15 +50,8 @@ Result<double> seconds(const char* flag, const std::string& text) {
 }  // namespace
 
 std::optional<double> ParseSeconds(const std::string& text) {
-  size_t i = 0, digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0 || i != text.size()) return std::nullopt;
-  const double v = std::strtod(text.c_str(), nullptr);
-  if (!(v > 0) || v > kMaxSeconds) return std::nullopt;
+  const std::optional<double> v = ParseDecimal(text);
+  if (!v || !(*v > 0) || *v > kMaxSeconds) return std::nullopt;
   return v;
 }
 

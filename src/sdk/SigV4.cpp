@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "base/Strings.h"
 #include "sdk/Signature.h"
 
 namespace tarvo::sdk {
@@ -26,27 +27,6 @@ std::string amzDate(std::chrono::system_clock::time_point t) {
   std::string out;
   for (char c : UtcTimestamp(t)) {
     if (c != '-' && c != ':') out += c;
-  }
-  return out;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes %XX; a "%" not followed by two hex digits stays as it is.
-std::string percentDecode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
   }
   return out;
 }
@@ -100,7 +80,7 @@ std::string canonicalQuery(std::string_view rawQuery) {
       const size_t eq = item.find('=');
       const std::string_view name = item.substr(0, eq);
       const std::string_view value = eq == std::string_view::npos ? "" : item.substr(eq + 1);
-      pairs.emplace_back(PercentEncode(percentDecode(name)), PercentEncode(percentDecode(value)));
+      pairs.emplace_back(PercentEncode(PercentDecode(name)), PercentEncode(PercentDecode(value)));
     }
     start = end + 1;
   }
