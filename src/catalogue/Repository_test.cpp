@@ -13,11 +13,11 @@
 #include "catalogue_dup_tree_index.h"
 #include "catalogue_noproducts_tree.h"
 #include "catalogue_noproducts_tree_index.h"
-#include "catalogue_test_tree.h"
-#include "catalogue_test_tree_index.h"
 #include "catalogue_undecodable_tree.h"
 #include "catalogue_undecodable_tree_index.h"
 #include "resource/Reader.h"
+#include "tarvo_fixture_catalogue.h"
+#include "tarvo_fixture_catalogue_index.h"
 #include "testing/MapReader.h"
 #include "testing/World.h"
 
@@ -37,13 +37,13 @@ enum class Load { kDecoded, kBuildIndex };
 
 Repository load(Load how, std::shared_ptr<const Reader> reader) {
   return how == Load::kDecoded ? LoadRepository(std::move(reader))
-                               : LoadRepository(fixtures::TreeIndex(), std::move(reader));
+                               : LoadRepository(testing::FixtureCatalogueIndex(), std::move(reader));
 }
 
 class RepositoryTest : public ::testing::TestWithParam<Load> {
  protected:
   std::ostringstream err;
-  Repository repo = load(GetParam(), treeReader(resource::embedded::catalogue_test_tree(), err));
+  Repository repo = load(GetParam(), treeReader(testing::FixtureCatalogue(), err));
 };
 
 INSTANTIATE_TEST_SUITE_P(BothLoads, RepositoryTest, ::testing::Values(Load::kDecoded, Load::kBuildIndex),
@@ -52,43 +52,49 @@ INSTANTIATE_TEST_SUITE_P(BothLoads, RepositoryTest, ::testing::Values(Load::kDec
                          });
 
 TEST_P(RepositoryTest, IndexesProducts) {
-  ASSERT_EQ(repo.Products().size(), 3u);
+  ASSERT_EQ(repo.Products().size(), 4u);
   EXPECT_EQ(repo.Products()[0].Code, "widget");  // file order
-  EXPECT_EQ(repo.Products()[1].Code, "Gadget");
-  EXPECT_EQ(repo.Products()[2].Code, "alpha");
-  EXPECT_EQ(repo.Names(), (std::vector<std::string>{"Gadget", "alpha", "widget"}));
+  EXPECT_EQ(repo.Products()[1].Code, "restbox");
+  EXPECT_EQ(repo.Products()[2].Code, "Gadget");
+  EXPECT_EQ(repo.Products()[3].Code, "nodomain");
+  EXPECT_EQ(repo.Names(), (std::vector<std::string>{"Gadget", "nodomain", "restbox", "widget"}));
   EXPECT_EQ(repo.Products()[0].ApiNames,
-            (std::vector<std::string>{"BadRequired", "CreateWidget", "DeleteWidget",
-                                      "DescribeWidgets", "DescribeWidgets"}));
+            (std::vector<std::string>{"CreateWidget", "DescribeWidgets", "ModifyWidget", "RebootWidget",
+                                      "ResizeWidget", "StartWidget", "StartWidget"}));
   EXPECT_EQ(err.str(), "");
 }
 
 TEST_P(RepositoryTest, ProductRecordsKeepEveryField) {
-  const Product* alpha = repo.GetProduct("alpha");
-  ASSERT_NE(alpha, nullptr);
-  EXPECT_EQ(alpha->Code, "alpha");
-  EXPECT_EQ(alpha->Domain, "alpha.api.example.test");
-  EXPECT_EQ(alpha->Name, (std::map<std::string, std::string>{{"en", "alpha"}, {"zh", "alpha（中文）"}}));
-  EXPECT_EQ(alpha->RegionalEndpoints,
-            (std::map<std::string, std::string>{{"default_region", "alpha.api.example.test"},
-                                                {"qb-east-1", "alpha.east.example.test"}}));
-  EXPECT_EQ(alpha->GlobalEndpoint, "global.example.test");
-  EXPECT_EQ(alpha->ApiStyle, "rpc");
-  EXPECT_EQ(alpha->Catalog1,
-            (std::map<std::string, std::string>{{"en", "Tools \"quoted\" ?\?= \\ \001\t012"}, {"zh", "工具"}}));
-  EXPECT_EQ(alpha->Catalog2, (std::map<std::string, std::string>{{"en", "More"}}));
-  EXPECT_EQ(alpha->LocationServiceCode, "alpha-location");
-  EXPECT_EQ(alpha->RegionalEndpointPattern, "{region}.alpha.example.test");
-  EXPECT_TRUE(alpha->ApiNames.empty());
+  const Product* restbox = repo.GetProduct("restbox");
+  ASSERT_NE(restbox, nullptr);
+  EXPECT_EQ(restbox->Code, "restbox");
+  EXPECT_EQ(restbox->Domain, "restbox.api.quenbry.example");
+  EXPECT_EQ(restbox->Name, (std::map<std::string, std::string>{{"en", "restbox"}, {"zh", "盒子存储"}}));
+  EXPECT_EQ(restbox->RegionalEndpoints,
+            (std::map<std::string, std::string>{{"default_region", "restbox.api.quenbry.example"},
+                                                {"qb-east-1", "restbox.qb-east-1.quenbry.example"}}));
+  EXPECT_EQ(restbox->GlobalEndpoint, "restbox.global.quenbry.example");
+  EXPECT_EQ(restbox->ApiStyle, "restful");
+  EXPECT_EQ(restbox->Catalog1, (std::map<std::string, std::string>{
+                                   {"en", "Storage \"quoted\" ?\?= \\ \001\t012"}, {"zh", "存储"}}));
+  EXPECT_EQ(restbox->Catalog2, (std::map<std::string, std::string>{{"en", "Boxes"}}));
+  EXPECT_EQ(restbox->LocationServiceCode, "restbox-location");
+  EXPECT_EQ(restbox->RegionalEndpointPattern, "{region}.restbox.quenbry.example");
+  // Sorted; GetBox is listed without a file.
+  EXPECT_EQ(restbox->ApiNames, (std::vector<std::string>{"CreateBox", "GetBox", "ListBoxes"}));
   // The list of all products holds records equal to the looked-up ones.
-  const Product& listed = repo.Products()[2];
-  EXPECT_EQ(listed.Catalog1, alpha->Catalog1);
-  EXPECT_EQ(listed.RegionalEndpoints, alpha->RegionalEndpoints);
+  const Product& listed = repo.Products()[1];
+  EXPECT_EQ(listed.Catalog1, restbox->Catalog1);
+  EXPECT_EQ(listed.RegionalEndpoints, restbox->RegionalEndpoints);
   const Product* gadget = repo.GetProduct("GADGET");
   ASSERT_NE(gadget, nullptr);
   EXPECT_EQ(gadget->ApiNames, (std::vector<std::string>{"ListGadgets"}));
   EXPECT_TRUE(gadget->Catalog1.empty());
   EXPECT_EQ(gadget->LocationServiceCode, "");
+  EXPECT_EQ(gadget->GlobalEndpoint, "");
+  const Product* nodomain = repo.GetProduct("nodomain");
+  ASSERT_NE(nodomain, nullptr);
+  EXPECT_EQ(nodomain->Domain, "");
 }
 
 TEST_P(RepositoryTest, GetProductInAnyLetterCase) {
@@ -123,14 +129,16 @@ TEST_P(RepositoryTest, GetApi) {
       {"WIDGET", "DescribeWidgets", true, ""},
       {"widget", "describewidgets", false,
        "Error reading file: open api-meta/widget/describewidgets.json: file does not exist\n"},
-      // Listed in "apis", but the file's name differs in letter case.
-      {"widget", "DeleteWidget", false,
-       "Error reading file: open api-meta/widget/DeleteWidget.json: file does not exist\n"},
-      {"widget", "Deletewidget", true, ""},
-      {"widget", "UnlistedWidgetOp", true, ""},  // present but not listed
+      // Listed in "apis", but there is no file.
+      {"widget", "RebootWidget", false,
+       "Error reading file: open api-meta/widget/RebootWidget.json: file does not exist\n"},
+      {"restbox", "GetBox", false,
+       "Error reading file: open api-meta/restbox/GetBox.json: file does not exist\n"},
+      {"widget", "PurgeWidgets", true, ""},      // present but not listed
+      {"widget", "StartWidget", true, ""},       // listed twice
       {"Gadget", "ListGadgets", true, ""},       // the folder is the lower-cased code
       {"nope", "DescribeWidgets", false, ""},    // nothing read, nothing logged
-      {"widget", "BadRequired", false, ""},      // present but undecodable: no line
+      {"widget", "BadRequired", false, ""},      // present (not listed) but undecodable: no line
       {"widget", "../products", false,
        "Error reading file: open api-meta/widget/../products.json: file does not exist\n"},
   };
@@ -160,43 +168,64 @@ TEST_P(RepositoryTest, DecodesAnApiFileExactly) {
   auto [api, found] = repo.GetApi("widget", "DescribeWidgets");
   ASSERT_TRUE(found);
   EXPECT_EQ(api.Name, "DescribeWidgets");
-  EXPECT_EQ(api.Description, "Lists widgets.\n<b>A & B</b>");
-  EXPECT_EQ(api.Version, "2024-01-01");
+  EXPECT_EQ(api.Description, "查询小部件列表。");
+  EXPECT_EQ(api.Version, "2024-06-01");
   EXPECT_EQ(api.ContentType, "form/x-www-form-urlencode");
   EXPECT_EQ(api.Protocol, "HTTP|HTTPS");
   EXPECT_EQ(api.Method, "GET|POST");
   EXPECT_EQ(api.PathPattern, "/");
-  EXPECT_EQ(api.Simple, "{\"WidgetId\":\"XXX\"}");
-  ASSERT_EQ(api.Parameters.size(), 3u);
+  EXPECT_EQ(api.Simple, "{\"WidgetId\":\"XXX\",\"WidgetFilter\":{\"Key\":\"XXX\",\"Value\":\"XXX\"}}");
+  ASSERT_EQ(api.Parameters.size(), 2u);
   const Parameter& filter = api.Parameters[1];
   EXPECT_EQ(filter.Name, "WidgetFilter");
   EXPECT_EQ(filter.Type, "Filter");
   EXPECT_EQ(filter.Position, "Query");
-  EXPECT_EQ(filter.Description, "about WidgetFilter");
+  EXPECT_EQ(filter.Description, "Filters the widgets.");
   EXPECT_EQ(filter.SubParameters.size(), 2u);
   EXPECT_EQ(api.Parameters[0].Required, 1);
+  EXPECT_EQ(filter.Required, 0);
   EXPECT_TRUE(api.Parameters[0].SubParameters.empty());  // "children": null
-  EXPECT_TRUE(api.Parameters[2].Hidden);
 
   std::vector<std::string> flat;
   api.ForeachParameters([&](const std::string& n, const Parameter&) { flat.push_back(n); });
-  EXPECT_EQ(flat, (std::vector<std::string>{"WidgetId", "WidgetFilter.1.Key",
-                                            "WidgetFilter.1.Value", "Secret"}));
+  EXPECT_EQ(flat, (std::vector<std::string>{"WidgetId", "WidgetFilter.1.Key", "WidgetFilter.1.Value"}));
 
   auto [create, ok] = repo.GetApi("widget", "CreateWidget");
   ASSERT_TRUE(ok);
-  EXPECT_TRUE(create.Parameters.empty());  // "parameters": null
-  EXPECT_EQ(create.GetMethod(), "POST");
+  EXPECT_EQ(create.Description, "Creates a widget (size <= 64 & more).");  // "\u003c", "\u0026"
+
+  auto [purge, purgeFound] = repo.GetApi("widget", "PurgeWidgets");
+  ASSERT_TRUE(purgeFound);
+  EXPECT_TRUE(purge.Parameters.empty());  // "parameters": null
+  EXPECT_EQ(purge.GetMethod(), "POST");
 }
 
-TEST_P(RepositoryTest, RepeatListParentAndRequiredTwo) {
-  auto [api, found] = repo.GetApi("gadget", "ListGadgets");
+// Flattening and the required check over a decoded file with every kind of
+// parameter: parents with children, childless lists, hidden, required 2.
+TEST_P(RepositoryTest, FlattensAndChecksADecodedFile) {
+  auto [api, found] = repo.GetApi("widget", "ModifyWidget");
   ASSERT_TRUE(found);
   std::vector<std::string> flat;
-  api.ForeachParameters([&](const std::string& n, const Parameter&) { flat.push_back(n); });
-  EXPECT_EQ(flat, (std::vector<std::string>{"Tag.1.Key", "Tag.1.Value"}));
-  // The required RepeatList parent is never put to the checker.
-  EXPECT_TRUE(api.CheckRequiredParameters([](const std::string&) { return false; }).ok());
+  std::vector<std::string> hidden;
+  api.ForeachParameters([&](const std::string& n, const Parameter& p) {
+    flat.push_back(n);
+    if (p.Hidden) hidden.push_back(n);
+  });
+  EXPECT_EQ(flat, (std::vector<std::string>{"Name", "WidgetId", "Secret", "Token", "Zone", "Tags.1",
+                                            "Labels.1.Value", "Labels.1.Key", "Items", "Rules",
+                                            "Shape.1.Cpu", "Shape.1.Memory", "Count", "Mode", "Force",
+                                            "Match.1.Rule.1.Key", "acl"}));
+  EXPECT_EQ(hidden, (std::vector<std::string>{"Secret"}));
+  ASSERT_EQ(api.Parameters.size(), 15u);
+  EXPECT_EQ(api.Parameters[5].Name, "Tags");
+  EXPECT_EQ(api.Parameters[5].Required, 1);
+  EXPECT_EQ(api.Parameters[10].Name, "Count");
+  EXPECT_EQ(api.Parameters[10].Required, 2);
+  // The required RepeatList Tags and the required-2 Count are never put to
+  // the checker.
+  Status st = api.CheckRequiredParameters([](const std::string&) { return false; });
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().text, "required parameters not assigned: \n  --WidgetId\n  --Zone");
 }
 
 // Escapes decode before the index is made; lists come sorted with their
@@ -235,11 +264,11 @@ class CountingReader : public Reader {
 
 TEST(LoadRepository, FromTheBuildIndexReadsNoProductsFile) {
   std::ostringstream err;
-  auto reader = std::make_shared<CountingReader>(treeReader(resource::embedded::catalogue_test_tree(), err));
-  Repository repo = LoadRepository(fixtures::TreeIndex(), reader);
+  auto reader = std::make_shared<CountingReader>(treeReader(testing::FixtureCatalogue(), err));
+  Repository repo = LoadRepository(testing::FixtureCatalogueIndex(), reader);
   ASSERT_NE(repo.GetProduct("Widget"), nullptr);
-  EXPECT_EQ(repo.Products().size(), 3u);
-  EXPECT_EQ(repo.Names().size(), 3u);
+  EXPECT_EQ(repo.Products().size(), 4u);
+  EXPECT_EQ(repo.Names().size(), 4u);
   EXPECT_TRUE(repo.GetApi("widget", "DescribeWidgets").second);
   EXPECT_EQ(reader->productReads, 0);
   EXPECT_EQ(err.str(), "");
