@@ -5,7 +5,10 @@
 // U+FFFD), writing is byte-exact for the three outputs tarvo produces: the
 // configuration file, re-indented replies and request bodies.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +90,21 @@ Result<Value> Parse(std::string_view text, Trailing trailing = Trailing::kReject
 // line break.
 std::string WriteIndentedSorted(const Value& v);
 
+// A value whose text another writer supplies: the stream writers below call
+// fill where they reach the value at (found by address), instead of writing
+// it. fill writes the value's text as it would appear in place.
+struct Hole {
+  const Value* at = nullptr;
+  std::function<void(std::ostream&)> fill;
+};
+
+// WriteIndentedSorted, written to out in pieces rather than built whole.
+void WriteIndentedSorted(std::ostream& out, const Value& v, const Hole& hole = {});
+
+// Appends v's WriteIndentedSorted text as it reads nested depth levels deep:
+// each line after the first indented by depth more tabs.
+void AppendIndentedSorted(std::string& out, const Value& v, size_t depth);
+
 // Compact text with keys sorted by bytes (a repeated key written once, with
 // its last value) and <, >, & escaped; numbers as in WriteIndentedSorted.
 std::string WriteCompactSorted(const Value& v);
@@ -94,6 +112,8 @@ std::string WriteCompactSorted(const Value& v);
 // Compact text with the escaping of WriteIndentedSorted: no blanks, keys
 // sorted by bytes, <, > and & raw. One line for any value.
 std::string WriteCompactReply(const Value& v);
+void WriteCompactReply(std::ostream& out, const Value& v, const Hole& hole = {});
+void AppendCompactReply(std::string& out, const Value& v);
 
 // Appends s as a JSON string literal. html: escape <, > and & as \u003c,
 // \u003e, \u0026. Always: short escapes for " \ \n \r \t, \u00XX (lower-case

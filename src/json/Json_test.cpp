@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarvo::json {
 namespace {
@@ -219,6 +222,61 @@ TEST(WriteIndentedSorted, InvalidBytesShowAsReplacementCharacter) {
                            {"s", Value::String("x\xE4\xB8")}});
   EXPECT_EQ(WriteIndentedSorted(v),
             "{\n\t\"a\xEF\xBF\xBD\": 2,\n\t\"s\": \"x\xEF\xBF\xBD\xEF\xBF\xBD\"\n}");
+}
+
+// The stream writers give the string writers' bytes, also when the text
+// passes through the stream in several pieces; a hole filled with the text
+// its value would have had changes nothing.
+TEST(StreamWriters, SameBytesAsStrings) {
+  std::string big = R"({"Meta":{"Id":"m","L":[)";
+  for (int i = 0; i < 3000; ++i) big += (i ? "," : "") + std::string(R"({"n":)") + std::to_string(i) + R"(,"s":"x\u0001"})";
+  big += R"(]},"Z":[1,[]]})";
+  const std::vector<std::string> texts = {big, R"({"a":{"L":[],"b":{}},"L":[{"x":[1,2]}]})", "[]", R"("s")"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    Result<Value> r = Parse(text);
+    ASSERT_TRUE(r.ok()) << r.error().text;
+    std::ostringstream indented, compact;
+    WriteIndentedSorted(indented, *r);
+    WriteCompactReply(compact, *r);
+    EXPECT_EQ(indented.str(), WriteIndentedSorted(*r));
+    EXPECT_EQ(compact.str(), WriteCompactReply(*r));
+
+    // Every array in a member, at depth 1 and 2, as the hole.
+    std::vector<std::pair<const Value*, size_t>> arrays;
+    if (r->kind() == Value::Kind::kObject) {
+      for (const Value::Member& m : r->Members()) {
+        if (m.second.kind() == Value::Kind::kArray) arrays.emplace_back(&m.second, 1);
+        if (m.second.kind() != Value::Kind::kObject) continue;
+        for (const Value::Member& inner : m.second.Members()) {
+          if (inner.second.kind() == Value::Kind::kArray) arrays.emplace_back(&inner.second, 2);
+        }
+      }
+    }
+    for (const auto& [array, depth] : arrays) {
+      std::ostringstream holed, holedCompact;
+      WriteIndentedSorted(holed, *r, Hole{array, [array = array, depth = depth](std::ostream& o) {
+                                            std::string piece;
+                                            AppendIndentedSorted(piece, *array, depth);
+                                            o << piece;
+                                          }});
+      WriteCompactReply(holedCompact, *r, Hole{array, [array = array](std::ostream& o) {
+                                                std::string piece;
+                                                AppendCompactReply(piece, *array);
+                                                o << piece;
+                                              }});
+      EXPECT_EQ(holed.str(), WriteIndentedSorted(*r)) << depth;
+      EXPECT_EQ(holedCompact.str(), WriteCompactReply(*r)) << depth;
+    }
+  }
+}
+
+TEST(StreamWriters, HoleIsWrittenByItsFiller) {
+  Result<Value> r = Parse(R"({"b":{"L":[1,2]},"a":1})");
+  ASSERT_TRUE(r.ok());
+  std::ostringstream out;
+  WriteIndentedSorted(out, *r, Hole{r->Find("b")->Find("L"), [](std::ostream& o) { o << "<here>"; }});
+  EXPECT_EQ(out.str(), "{\n\t\"a\": 1,\n\t\"b\": {\n\t\t\"L\": <here>\n\t}\n}");
 }
 
 TEST(WriteCompactSorted, RequestBody) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,8 +135,23 @@ std::vector<Entry> membersToWrite(const Value& v, Style style,
   return entries;
 }
 
+// Where the text goes: out alone, or out as a buffer that is handed on to
+// stream in pieces, so that a large reply is never held as text in full.
+struct Target {
+  std::ostream* stream = nullptr;
+  const Hole* hole = nullptr;
+  size_t depth = 0;  // levels the root is nested in, for the indentation
+};
+
+constexpr size_t kFlushAt = size_t{1} << 16;
+
+void flush(std::string& out, std::ostream& stream) {
+  stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+  out.clear();
+}
+
 // Iterative, like the reader: the depth of a value costs heap, not stack.
-void write(std::string& out, const Value& root, Style style) {
+void write(std::string& out, const Value& root, Style style, const Target& target = {}) {
   struct Frame {
     const Value* container;
     std::vector<Entry> members;
@@ -148,45 +164,54 @@ void write(std::string& out, const Value& root, Style style) {
   std::vector<Frame> stack;
   const Value* v = &root;
   for (;;) {
-    switch (v->kind()) {
-      case Value::Kind::kNull: out += "null"; break;
-      case Value::Kind::kBool: out += v->AsBool() ? "true" : "false"; break;
-      case Value::Kind::kNumber: appendNumber(out, v->NumberText()); break;
-      case Value::Kind::kString:
-        appendQuoted(out, v->AsString(), html, invalid);
-        break;
-      case Value::Kind::kArray:
-        if (v->Items().empty()) {
-          out += "[]";
-        } else {
-          out += '[';
-          stack.push_back(Frame{v, {}, {}, 0});
-        }
-        break;
-      case Value::Kind::kObject:
-        if (v->Members().empty()) {
-          out += "{}";
-        } else {
-          out += '{';
-          Frame& f = stack.emplace_back(Frame{v, {}, {}, 0});
-          f.members = membersToWrite(*v, style, f.replacedKeys);
-        }
-        break;
+    if (target.stream && out.size() >= kFlushAt) flush(out, *target.stream);
+    if (target.stream && target.hole && v == target.hole->at) {
+      flush(out, *target.stream);
+      target.hole->fill(*target.stream);
+    } else {
+      switch (v->kind()) {
+        case Value::Kind::kNull: out += "null"; break;
+        case Value::Kind::kBool: out += v->AsBool() ? "true" : "false"; break;
+        case Value::Kind::kNumber: appendNumber(out, v->NumberText()); break;
+        case Value::Kind::kString:
+          appendQuoted(out, v->AsString(), html, invalid);
+          break;
+        case Value::Kind::kArray:
+          if (v->Items().empty()) {
+            out += "[]";
+          } else {
+            out += '[';
+            stack.push_back(Frame{v, {}, {}, 0});
+          }
+          break;
+        case Value::Kind::kObject:
+          if (v->Members().empty()) {
+            out += "{}";
+          } else {
+            out += '{';
+            Frame& f = stack.emplace_back(Frame{v, {}, {}, 0});
+            f.members = membersToWrite(*v, style, f.replacedKeys);
+          }
+          break;
+      }
     }
     // Close finished containers and move to the next element or member.
     for (;;) {
-      if (stack.empty()) return;
+      if (stack.empty()) {
+        if (target.stream) flush(out, *target.stream);
+        return;
+      }
       Frame& f = stack.back();
       const bool isObject = f.container->kind() == Value::Kind::kObject;
       const size_t size = isObject ? f.members.size() : f.container->Items().size();
       if (f.next == size) {
-        if (indented) newLine(out, stack.size() - 1);
+        if (indented) newLine(out, target.depth + stack.size() - 1);
         out += isObject ? '}' : ']';
         stack.pop_back();
         continue;
       }
       if (f.next > 0) out += ',';
-      if (indented) newLine(out, stack.size());
+      if (indented) newLine(out, target.depth + stack.size());
       if (isObject) {
         const Entry& e = f.members[f.next];
         appendQuoted(out, e.first, html, invalid);
@@ -224,5 +249,25 @@ std::string WriteIndentedSorted(const Value& v) {
   write(out, v, Style::kIndented);
   return out;
 }
+
+}  // namespace tarvo::json
+
+namespace tarvo::json {
+
+void WriteIndentedSorted(std::ostream& out, const Value& v, const Hole& hole) {
+  std::string buffer;
+  write(buffer, v, Style::kIndented, Target{&out, hole.fill ? &hole : nullptr, 0});
+}
+
+void WriteCompactReply(std::ostream& out, const Value& v, const Hole& hole) {
+  std::string buffer;
+  write(buffer, v, Style::kCompactReply, Target{&out, hole.fill ? &hole : nullptr, 0});
+}
+
+void AppendIndentedSorted(std::string& out, const Value& v, size_t depth) {
+  write(out, v, Style::kIndented, Target{nullptr, nullptr, depth});
+}
+
+void AppendCompactReply(std::string& out, const Value& v) { write(out, v, Style::kCompactReply); }
 
 }  // namespace tarvo::json

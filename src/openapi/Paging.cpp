@@ -135,8 +135,12 @@ Result<std::vector<std::string>> FindPagedList(const Value& reply) {
                       "); cannot tell which one pages");
 }
 
+const Value* ValueAt(const Value& reply, const std::vector<std::string>& path) {
+  return at(const_cast<Value&>(reply), path);
+}
+
 Result<Reply> FetchAllPages(PagingStyle style, sdk::StringMap& params, const std::function<Result<Reply>()>& call,
-                            size_t maxRequests) {
+                            size_t maxRequests, const ItemTaker& takeItems) {
   PageNumbers numbers;
   if (style == PagingStyle::kPageNumber) {
     if (auto it = params.find("PageNumber"); it != params.end()) {
@@ -162,6 +166,13 @@ Result<Reply> FetchAllPages(PagingStyle style, sdk::StringMap& params, const std
 
   // The page just received: its list length and the reply itself.
   size_t count = items.size();
+  // Hands items on when someone takes them, and frees what they held.
+  const auto hand = [&](std::vector<Value>& pageItems) {
+    if (!takeItems) return;
+    takeItems(path.value(), pageItems);
+    std::vector<Value>().swap(pageItems);
+  };
+  hand(items);
   Value lastPage;
   Value* page = &merged;
   for (size_t requests = 1;; ++requests) {
@@ -205,6 +216,10 @@ Result<Reply> FetchAllPages(PagingStyle style, sdk::StringMap& params, const std
       return Error::Plain(std::string(kPrefix) + "in a later page " + pathText(path.value()) + " is not a list");
     }
     count = list->Items().size();
+    if (takeItems) {
+      hand(list->Items());
+      continue;
+    }
     items.insert(items.end(), std::make_move_iterator(list->Items().begin()),
                  std::make_move_iterator(list->Items().end()));
     list->Items().clear();

@@ -41,7 +41,16 @@ inline constexpr size_t kMaxPageRequests = 10000;
 // HTTP error status comes back as it is, for the caller to report; a failed
 // call ends paging with its error. Needing more than maxRequests calls is an
 // error.
+//
+// With takeItems, each page's items (the first page's included) are handed
+// to it as they arrive, in order, instead of being gathered: the reply that
+// comes back then holds an empty list, for the caller to fill in.
+using ItemTaker = std::function<void(const std::vector<std::string>& path, std::vector<json::Value>& items)>;
 Result<Reply> FetchAllPages(PagingStyle style, sdk::StringMap& params, const std::function<Result<Reply>()>& call,
-                            size_t maxRequests = kMaxPageRequests);
+                            size_t maxRequests = kMaxPageRequests, const ItemTaker& takeItems = {});
+
+// The value at the member path in reply (the last member of each name), or
+// null.
+const json::Value* ValueAt(const json::Value& reply, const std::vector<std::string>& path);
 
 }  // namespace tarvo::openapi

@@ -115,6 +115,27 @@ TEST(FetchAllPages, TokensAndMarkersAreHandedBack) {
   }
 }
 
+TEST(FetchAllPages, ItemsHandedOnPageByPage) {
+  FakeService service{7, [](const sdk::StringMap& p, int& from, int& to) {
+                        from = p.count("NextToken") ? std::stoi(p.at("NextToken")) + 1 : 1;
+                        to = from + 2;
+                        return std::string(R"({"Box":{"List":[ITEMS]},"NextToken":")") +
+                               (to >= 7 ? "" : std::to_string(to)) + R"(","N":1})";
+                      }, {}};
+  sdk::StringMap params;
+  std::vector<std::string> pages;
+  auto r = FetchAllPages(PagingStyle::kNextToken, params, service.caller(params), kMaxPageRequests,
+                         [&pages](const std::vector<std::string>& path, std::vector<json::Value>& items) {
+                           EXPECT_EQ(path, (std::vector<std::string>{"Box", "List"}));
+                           pages.push_back(json::WriteCompactReply(json::Value::Array(items)));
+                         });
+  ASSERT_TRUE(r.ok()) << r.error().text;
+  EXPECT_EQ(pages, (std::vector<std::string>{"[1,2,3]", "[4,5,6]", "[7]"}));
+  // The reply keeps its place for the list, empty.
+  EXPECT_EQ(json::WriteCompactReply(*r->object), R"({"Box":{"List":[]},"N":1})");
+  EXPECT_EQ(ValueAt(*r->object, {"Box", "List"}), r->object->Find("Box")->Find("List"));
+}
+
 TEST(FetchAllPages, FailuresEndPaging) {
   // A page with an HTTP error comes back as it is.
   FakeService failing{100, [](const sdk::StringMap& p, int& from, int& to) {

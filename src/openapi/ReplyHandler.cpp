@@ -1,5 +1,9 @@
 #include "openapi/ReplyHandler.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "cli/Output.h"
 #include "openapi/Paging.h"
 #include "openapi/Waiting.h"
@@ -8,8 +12,8 @@ namespace tarvo::openapi {
 namespace {
 
 Status printPlain(const Reply& reply, std::ostream& out) {
-  const std::string text = reply.object ? json::WriteIndentedSorted(*reply.object) : std::string();
-  cli::Print(out, text + "\n");
+  if (reply.object) json::WriteIndentedSorted(out, *reply.object);
+  cli::Print(out, "\n");
   // The server's error object is worth showing, but a script must still see
   // that the call failed.
   if (reply.status >= 400) {
@@ -18,6 +22,51 @@ Status printPlain(const Reply& reply, std::ostream& out) {
   }
   return Success();
 }
+
+// The items of a paged list as JSON text, gathered page by page as they
+// arrive: text takes a fraction of the memory that values do, and each
+// page's values are freed before the next page comes.
+class ListText {
+ public:
+  explicit ListText(output::Format format) : indented_(format == output::Format::kJson) {}
+
+  void Add(const std::vector<std::string>& path, const std::vector<json::Value>& items) {
+    path_ = path;
+    std::string text;
+    for (const json::Value& item : items) {
+      if (count_++ > 0) text += ',';
+      if (indented_) {
+        text += '\n';
+        text.append(path.size() + 1, '\t');
+        json::AppendIndentedSorted(text, item, path.size() + 1);
+      } else {
+        json::AppendCompactReply(text, item);
+      }
+    }
+    text.shrink_to_fit();
+    pieces_.push_back(std::move(text));
+  }
+
+  // The list as it stands path.size() levels deep in the reply.
+  void Write(std::ostream& out) const {
+    if (count_ == 0) {
+      cli::Print(out, "[]");
+      return;
+    }
+    cli::Print(out, "[");
+    for (const std::string& piece : pieces_) cli::Print(out, piece);
+    if (indented_) cli::Print(out, "\n" + std::string(path_.size(), '\t'));
+    cli::Print(out, "]");
+  }
+
+  const std::vector<std::string>& path() const { return path_; }
+
+ private:
+  bool indented_;
+  std::vector<std::string> path_;
+  std::vector<std::string> pieces_;
+  size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -32,8 +81,18 @@ Status CheckReplyOptions(const ReplyOptions& options, Invoker& invoker) {
 Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::function<Result<Reply>()>& call,
                     bool dryRun, const World& world, std::ostream& out) {
   Result<Reply> result = Error::Plain("");
+  // Without a query every item is printed where it stands in the reply, so
+  // pages can go to text as they come instead of into one merged value.
+  std::optional<ListText> list;
   if (dryRun) {
     result = call();
+  } else if (options.allPages && !options.query && options.format != output::Format::kTable) {
+    list.emplace(options.format);
+    result = FetchAllPages(*PagingStyleOf(invoker.getApi()), invoker.getRequest().QueryParams, call,
+                           kMaxPageRequests,
+                           [&list](const std::vector<std::string>& path, std::vector<json::Value>& items) {
+                             list->Add(path, items);
+                           });
   } else if (options.allPages) {
     result = FetchAllPages(*PagingStyleOf(invoker.getApi()), invoker.getRequest().QueryParams, call);
   } else if (options.wait) {
@@ -44,8 +103,13 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
   }
   if (!result.ok()) return result.error();
   Reply& reply = result.value();
-  if (dryRun || reply.status >= 400 || (!options.query && options.format == output::Format::kJson)) {
+  if (dryRun || reply.status >= 400 || (!list && !options.query && options.format == output::Format::kJson)) {
     return printPlain(reply, out);
+  }
+  if (list && reply.object) {
+    const json::Hole hole{ValueAt(*reply.object, list->path()), [&list](std::ostream& o) { list->Write(o); }};
+    output::Write(out, *reply.object, options.format, hole);
+    return Success();
   }
   json::Value value = reply.object ? std::move(*reply.object) : json::Value();
   reply.object.reset();
@@ -54,7 +118,7 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     if (!picked.ok()) return Error::Plain("--query: " + picked.error().text);
     value = std::move(picked.value());
   }
-  cli::Print(out, output::Render(value, options.format));
+  output::Write(out, value, options.format);
   return Success();
 }
 

@@ -134,6 +134,36 @@ std::string renderTable(const Value& v) {
   return alignRows(rows);
 }
 
+// The streamed forms of appendField and appendLine.
+void writeField(std::ostream& out, const Value& v, const json::Hole& hole) {
+  switch (v.kind()) {
+    case Value::Kind::kNull: break;
+    case Value::Kind::kString: out.write(v.AsString().data(), static_cast<std::streamsize>(v.AsString().size())); break;
+    default: json::WriteCompactReply(out, v, hole);
+  }
+}
+
+void writeLine(std::ostream& out, const Value& v, const json::Hole& hole) {
+  if (v.kind() == Value::Kind::kObject) {
+    bool first = true;
+    for (const Value::Member* m : sortedMembers(v)) {
+      if (!first) out << '\t';
+      first = false;
+      writeField(out, m->second, hole);
+    }
+  } else if (v.kind() == Value::Kind::kArray) {
+    bool first = true;
+    for (const Value& item : v.Items()) {
+      if (!first) out << '\t';
+      first = false;
+      writeField(out, item, hole);
+    }
+  } else {
+    writeField(out, v, hole);
+  }
+  out << '\n';
+}
+
 }  // namespace
 
 std::optional<Format> ParseFormat(std::string_view name) {
@@ -152,6 +182,42 @@ std::string Render(const Value& v, Format format) {
     case Format::kTable: return renderTable(v);
   }
   return {};
+}
+
+}  // namespace tarvo::output
+
+namespace tarvo::output {
+
+void Write(std::ostream& out, const Value& v, Format format, const json::Hole& hole) {
+  switch (format) {
+    case Format::kJson:
+      json::WriteIndentedSorted(out, v, hole);
+      out << '\n';
+      return;
+    case Format::kJsonl:
+      if (v.kind() == Value::Kind::kArray) {
+        for (const Value& item : v.Items()) {
+          json::WriteCompactReply(out, item, hole);
+          out << '\n';
+        }
+      } else {
+        json::WriteCompactReply(out, v, hole);
+        out << '\n';
+      }
+      return;
+    case Format::kText:
+      if (v.kind() == Value::Kind::kArray) {
+        for (const Value& item : v.Items()) writeLine(out, item, hole);
+      } else {
+        writeLine(out, v, hole);
+      }
+      return;
+    case Format::kTable: {
+      const std::string text = renderTable(v);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      return;
+    }
+  }
 }
 
 }  // namespace tarvo::output

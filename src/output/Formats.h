@@ -3,6 +3,7 @@
 // The forms in which a reply (or what a query picked out of it) is printed.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,11 @@ std::optional<Format> ParseFormat(std::string_view name);
 //   (the union over all rows, sorted); one object as key/value rows; an empty
 //   array as nothing; anything else as text.
 std::string Render(const json::Value& v, Format format);
+
+// Render's text written to out in pieces, so that a large value is never
+// held as text in full. In the JSON forms (json, jsonl and the compact JSON
+// fields of text) the value hole.at is written by hole.fill; table output
+// is built whole and takes no hole.
+void Write(std::ostream& out, const json::Value& v, Format format, const json::Hole& hole = {});
 
 }  // namespace tarvo::output
