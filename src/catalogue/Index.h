@@ -3,7 +3,8 @@
 // The catalogue's products as the build leaves them for start-up: loading
 // products.json (reading, decoding, checking codes, sorting) is done once, by
 // a host tool at build time, and written out as plain tables, so that a run
-// finds its product with a binary search and decodes nothing. The tables
+// finds its product with a binary search and decodes nothing. The tool also
+// loads every listed API file for what the product help shows of it. The tables
 // hold offsets into one text rather than pointers: the compiled index needs
 // no relocations and no constructor.
 

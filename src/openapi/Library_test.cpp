@@ -91,7 +91,8 @@ ReaderMaker shopFiles() {
 
 TEST(ProductHelpTest, IndexReadsOnlyTheFilesThatDidNotLoad) {
   // Built as the build does, from the same files the run reads.
-  const catalogue::IndexData shop = catalogue::BuildIndex(*testing::NewMapReader(kShopFiles), catalogue::ApiFiles::kRead);
+  const catalogue::IndexData shop =
+      catalogue::BuildIndex(*testing::NewMapReader(kShopFiles), catalogue::ApiFiles::kRead);
   const catalogue::Index shopIndex = shop.View();
   struct Case {
     const char* name;
