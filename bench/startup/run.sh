@@ -3,7 +3,7 @@
 # screen, side by side with a trivial C++ program, in one hyperfine run:
 #
 #   completion   COMP_LINE="tarvo gux Desc" COMP_POINT=14 tarvo
-#   product help tarvo gux --help   (the largest product: every API file read)
+#   product help tarvo gux --help   (the largest product: 375 APIs listed)
 #   version      tarvo version
 #   dry run      a form POST with --dryrun (signed, not sent)
 #   trivial      a hello-world in C++ (and one in C) built with the same

@@ -3,7 +3,8 @@
 // The catalogue's products as the build leaves them for start-up: loading
 // products.json (reading, decoding, checking codes, sorting) is done once, by
 // a host tool at build time, and written out as plain tables, so that a run
-// finds its product with a binary search and decodes nothing. The tables
+// finds its product with a binary search and decodes nothing. The tool also
+// loads every listed API file for what the product help shows of it. The tables
 // hold offsets into one text rather than pointers: the compiled index needs
 // no relocations and no constructor.
 
@@ -50,6 +51,21 @@ struct IndexProduct {
   IndexRange apiNames;
 };
 
+// What the product help shows of one listed API, as GetApi gives it.
+enum class ApiFile : std::uint8_t {
+  // Not read at build time, or it did not load: a run calls GetApi, which
+  // reads it again and logs the failure with the run's own time.
+  kUnknown,
+  kLoaded,
+};
+
+struct IndexApi {
+  ApiFile file = ApiFile::kUnknown;
+  IndexText method;
+  IndexText pathPattern;
+  IndexText description;
+};
+
 enum class LoadOutcome : std::uint8_t {
   kLoaded,
   // products.json could not be read. Start-up reads it again to stop with the
@@ -70,6 +86,8 @@ struct Index {
   const std::uint32_t* byCode = nullptr;       // product numbers, by code as spelled
   const IndexPair* pairs = nullptr;
   const IndexText* names = nullptr;
+  // Beside names, one for each; null when the API files were not read.
+  const IndexApi* apis = nullptr;
 
   std::string_view Text(IndexText t) const { return {text + t.offset, t.size}; }
 };
@@ -84,14 +102,21 @@ struct IndexData {
   std::vector<std::uint32_t> byCode;
   std::vector<IndexPair> pairs;
   std::vector<IndexText> names;
+  std::vector<IndexApi> apis;  // empty, or one for each of names
 
   // Points into this; valid while it lives unchanged.
   Index View() const;
 };
 
+enum class ApiFiles {
+  kSkip,
+  // Also reads and decodes every listed API file, for the product help.
+  kRead,
+};
+
 // Loads products.json through reader as a run once did at start-up, without
 // stopping: the outcome and, unless loaded, the message a run stops with
 // ("read json from …", "unmarshal json …" or "Duplicated Name:<code>").
-IndexData BuildIndex(const Reader& reader);
+IndexData BuildIndex(const Reader& reader, ApiFiles apiFiles = ApiFiles::kSkip);
 
 }  // namespace tarvo::catalogue

@@ -47,7 +47,7 @@ class IndexBuilder {
     return failed;
   }
 
-  void Add(const Product& product, std::vector<std::string> apiNames) {
+  void Add(const Product& product, std::vector<std::string> apiNames, const Reader* apiReader) {
     IndexProduct p;
     p.code = text(product.Code);
     p.lowerCode = text(product.GetLowerCode());
@@ -62,7 +62,10 @@ class IndexBuilder {
     p.regionalEndpoints = map(product.RegionalEndpoints);
     std::sort(apiNames.begin(), apiNames.end());
     p.apiNames = IndexRange{count(data_.names), static_cast<std::uint32_t>(apiNames.size())};
-    for (const std::string& name : apiNames) data_.names.push_back(text(name));
+    for (const std::string& name : apiNames) {
+      data_.names.push_back(text(name));
+      if (apiReader != nullptr) data_.apis.push_back(api(*apiReader, product.GetLowerCode() + "/" + name + ".json"));
+    }
     data_.products.push_back(p);
   }
 
@@ -94,6 +97,13 @@ class IndexBuilder {
     return it->second;
   }
 
+  // As GetApi loads it; a file that does not load is left to the run.
+  IndexApi api(const Reader& reader, const std::string& path) {
+    Api loaded;
+    if (!ReadJsonFrom(reader, path, loaded)) return IndexApi{};
+    return IndexApi{ApiFile::kLoaded, text(loaded.Method), text(loaded.PathPattern), text(loaded.Description)};
+  }
+
   IndexRange map(const std::map<std::string, std::string>& m) {
     IndexRange range{count(data_.pairs), count(m)};
     for (const auto& [key, value] : m) data_.pairs.push_back(IndexPair{text(key), text(value)});
@@ -117,10 +127,11 @@ Index IndexData::View() const {
   index.byCode = byCode.data();
   index.pairs = pairs.data();
   index.names = names.data();
+  index.apis = apis.empty() ? nullptr : apis.data();
   return index;
 }
 
-IndexData BuildIndex(const Reader& reader) {
+IndexData BuildIndex(const Reader& reader, ApiFiles apiFiles) {
   IndexBuilder builder;
   Result<std::string> bytes = reader.ReadFrom(kProductsPath);
   if (!bytes) return builder.Fail(LoadOutcome::kUnreadable, readError(kProductsPath, bytes.error()).text);
@@ -133,7 +144,7 @@ IndexData BuildIndex(const Reader& reader) {
     if (!keys.insert(product.GetLowerCode()).second) {
       return builder.Fail(LoadOutcome::kFailed, "Duplicated Name:" + product.Code);
     }
-    builder.Add(product, product.ApiNames.Names());
+    builder.Add(product, product.ApiNames.Names(), apiFiles == ApiFiles::kRead ? &reader : nullptr);
   }
   return builder.Finish();
 }
@@ -215,7 +226,7 @@ const std::vector<std::string>& Repository::Names() const {
   return *names_;
 }
 
-const std::shared_ptr<const Product>* Repository::find(std::string_view code) const {
+const std::uint32_t* Repository::findNumber(std::string_view code) const {
   const std::string key = ToLower(code);
   const std::uint32_t* first = index_.byLowerCode;
   const std::uint32_t* last = first + index_.productCount;
@@ -223,6 +234,12 @@ const std::shared_ptr<const Product>* Repository::find(std::string_view code) co
   const std::uint32_t* it =
       std::lower_bound(first, last, key, [&](std::uint32_t n, const std::string& k) { return lowerCode(n) < k; });
   if (it == last || lowerCode(*it) != key) return nullptr;
+  return it;
+}
+
+const std::shared_ptr<const Product>* Repository::find(std::string_view code) const {
+  const std::uint32_t* it = findNumber(code);
+  if (it == nullptr) return nullptr;
   std::shared_ptr<const Product>& record = records_[*it];
   if (!record) record = std::make_shared<const Product>(makeProduct(*it));
   return &record;
@@ -231,6 +248,28 @@ const std::shared_ptr<const Product>* Repository::find(std::string_view code) co
 const Product* Repository::GetProduct(std::string_view code) const {
   const std::shared_ptr<const Product>* record = find(code);
   return record == nullptr ? nullptr : record->get();
+}
+
+std::pair<ApiSummary, bool> Repository::GetApiSummary(std::string_view productCode, std::string_view apiName) const {
+  if (index_.apis != nullptr) {
+    if (const std::uint32_t* number = findNumber(productCode)) {
+      const IndexRange names = index_.products[*number].apiNames;
+      const IndexText* first = index_.names + names.first;
+      const IndexText* last = first + names.count;
+      const IndexText* it = std::lower_bound(
+          first, last, apiName, [this](IndexText t, std::string_view name) { return index_.Text(t) < name; });
+      if (it != last && index_.Text(*it) == apiName) {
+        const IndexApi& api = index_.apis[it - index_.names];
+        if (api.file == ApiFile::kLoaded) {
+          return {ApiSummary{std::string(index_.Text(api.method)), std::string(index_.Text(api.pathPattern)),
+                             std::string(index_.Text(api.description))},
+                  true};
+        }
+      }
+    }
+  }
+  auto [api, found] = GetApi(productCode, apiName);
+  return {ApiSummary{std::move(api.Method), std::move(api.PathPattern), std::move(api.Description)}, found};
 }
 
 std::pair<Api, bool> Repository::GetApi(std::string_view productCode, std::string_view apiName) const {

@@ -16,6 +16,13 @@
 
 namespace tarvo::catalogue {
 
+// The fields of an API the product help lists.
+struct ApiSummary {
+  std::string Method;
+  std::string PathPattern;
+  std::string Description;
+};
+
 // The catalogue as loaded at start-up: its products, from the index the
 // build made or from products.json, and API descriptions read on demand
 // through the reader. Product records are made when first asked for.
@@ -37,12 +44,19 @@ class Repository {
   // holds whatever was decoded.
   std::pair<Api, bool> GetApi(std::string_view productCode, std::string_view apiName) const;
 
+  // What GetApi would give of those fields, without reading the file when
+  // the build's index holds that listed name's loaded file. A name the index
+  // does not hold, or whose file did not load at build time, goes to GetApi,
+  // so that a failure is logged as this run meets it.
+  std::pair<ApiSummary, bool> GetApiSummary(std::string_view productCode, std::string_view apiName) const;
+
  private:
   friend Repository LoadRepository(std::shared_ptr<const Reader> reader);
   friend Repository LoadRepository(const Index& index, std::shared_ptr<const Reader> reader);
 
   Repository(const Index& index, std::shared_ptr<const void> owner, std::shared_ptr<const Reader> reader);
   Product makeProduct(std::uint32_t number) const;
+  const std::uint32_t* findNumber(std::string_view code) const;  // into index_.byLowerCode
   const std::shared_ptr<const Product>* find(std::string_view code) const;
 
   Index index_;

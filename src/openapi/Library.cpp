@@ -52,7 +52,7 @@ Status Library::PrintProductUsage(const std::string& productCode) {
   size_t width = 0;
   for (const auto& name : product->ApiNames) width = std::max(width, name.size());
   for (const auto& name : product->ApiNames) {
-    auto [api, found] = builtinRepo_.GetApi(productCode, name);
+    auto [api, found] = builtinRepo_.GetApiSummary(productCode, name);
     if (restful) {
       std::string padded = name;
       const size_t count = CodePointCount(name);

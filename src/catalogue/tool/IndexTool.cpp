@@ -1,6 +1,6 @@
 // Builds the index of a catalogue tree at build time: loads <root>/products.json
-// with the catalogue's own decoder and writes the outcome as C++ tables that
-// the program links beside the embedded tree.
+// and every listed API file with the catalogue's own decoder and writes the
+// outcome as C++ tables that the program links beside the embedded tree.
 //
 //   tarvo_catalogue_index --root DIR --out-dir DIR --name NAME --function a::b::Fn
 //
@@ -16,6 +16,7 @@
 #include <iostream>
 #include <limits>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tarvo::catalogue::ApiFile;
 using tarvo::catalogue::Index;
+using tarvo::catalogue::IndexApi;
 using tarvo::catalogue::IndexData;
 using tarvo::catalogue::IndexPair;
 using tarvo::catalogue::IndexProduct;
@@ -36,13 +39,15 @@ using tarvo::catalogue::IndexText;
 using tarvo::catalogue::LoadOutcome;
 
 // Reads files below root as the embedded tree holds them: regular files,
-// symbolic links followed.
+// symbolic links followed. Keeps the paths asked for, which the index
+// depends on.
 class DirectoryReader : public tarvo::catalogue::Reader {
  public:
   explicit DirectoryReader(fs::path root) : root_(std::move(root)) {}
 
   tarvo::Result<std::string> ReadFrom(std::string_view path) const override {
     const fs::path file = root_ / path;
+    asked_.push_back(file);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return tarvo::Error::Plain("open " + file.string() + ": not a file");
     std::ifstream in(file, std::ios::binary);
@@ -52,8 +57,11 @@ class DirectoryReader : public tarvo::catalogue::Reader {
     return bytes.str();
   }
 
+  const std::vector<fs::path>& Asked() const { return asked_; }
+
  private:
   fs::path root_;
+  mutable std::vector<fs::path> asked_;
 };
 
 std::string text(IndexText t) { return "{" + std::to_string(t.offset) + "u, " + std::to_string(t.size) + "u}"; }
@@ -112,12 +120,16 @@ std::string source(const IndexData& data, const std::string& header, const std::
   out += table("IndexPair", "kPairs", data.pairs,
                [](const IndexPair& p) { return "{" + text(p.key) + ", " + text(p.value) + "}"; });
   out += table("IndexText", "kNames", data.names, text);
+  out += table("IndexApi", "kApis", data.apis, [](const IndexApi& a) {
+    return std::string(a.file == ApiFile::kLoaded ? "{ApiFile::kLoaded, " : "{ApiFile::kUnknown, ") +
+           text(a.method) + ", " + text(a.pathPattern) + ", " + text(a.description) + "}";
+  });
   out += "\n}  // namespace\n\n";
   if (!ns.empty()) out += "namespace " + ns + " {\n\n";
   out += "const ::tarvo::catalogue::Index& " + fn + "() {\n";
   out += "  static constinit const ::tarvo::catalogue::Index index{LoadOutcome::" + std::string(outcome) + ", " +
          text(data.message) + ", kText, kProducts, " + std::to_string(data.products.size()) +
-         "u, kByLowerCode, kByCode, kPairs, kNames};\n";
+         "u, kByLowerCode, kByCode, kPairs, kNames, kApis};\n";
   out += "  return index;\n}\n";
   if (!ns.empty()) out += "\n}  // namespace " + ns + "\n";
   return out;
@@ -181,7 +193,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const IndexData data = tarvo::catalogue::BuildIndex(DirectoryReader(root));
+  const DirectoryReader reader(root);
+  const IndexData data = tarvo::catalogue::BuildIndex(reader, tarvo::catalogue::ApiFiles::kRead);
   if (data.text.size() > std::numeric_limits<std::uint32_t>::max()) {
     std::cerr << "tarvo_catalogue_index: catalogue text larger than 4 GiB\n";
     return 1;
@@ -195,12 +208,17 @@ int main(int argc, char** argv) {
     std::cerr << "tarvo_catalogue_index: cannot write into " << outDir << "\n";
     return 1;
   }
-  // products.json, once it exists, and the root, whose time stamp changes
-  // when products.json is added or removed.
+  // The files read that exist, and the directories they are in, whose time
+  // stamps change when a file is added or removed.
   std::string dep = depfileEscape(cpp.string()) + " " + depfileEscape(h.string()) + ":";
-  const fs::path products = fs::absolute(fs::path(root) / "products.json");
-  if (fs::exists(products, ec)) dep += " \\\n " + depfileEscape(products.string());
-  dep += " \\\n " + depfileEscape(fs::absolute(root).string()) + "\n";
+  std::set<fs::path> inputs;
+  for (const fs::path& file : reader.Asked()) {
+    if (fs::exists(file, ec)) inputs.insert(fs::absolute(file));
+    if (fs::is_directory(file.parent_path(), ec)) inputs.insert(fs::absolute(file.parent_path()));
+  }
+  inputs.insert(fs::absolute(root));
+  for (const fs::path& input : inputs) dep += " \\\n " + depfileEscape(input.string());
+  dep += "\n";
   if (!writeIfChanged(out / (name + "_index.d"), dep)) {
     std::cerr << "tarvo_catalogue_index: cannot write into " << outDir << "\n";
     return 1;
