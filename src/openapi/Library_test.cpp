@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "catalogue/Index.h"
-#include "catalogue_test_tree.h"
-#include "catalogue_test_tree_index.h"
 #include "resource/Reader.h"
+#include "tarvo_fixture_catalogue.h"
+#include "tarvo_fixture_catalogue_index.h"
 #include "testing/MapReader.h"
 #include "testing/World.h"
 
@@ -67,7 +67,7 @@ Screen productHelp(const ReaderMaker& makeReader, const catalogue::Index* index,
 ReaderMaker embeddedTree() {
   return [](std::ostream& err) -> std::shared_ptr<const catalogue::Reader> {
     testing::UseUtcAsLocalTime();
-    return std::make_shared<resource::Reader>(resource::embedded::catalogue_test_tree(), err,
+    return std::make_shared<resource::Reader>(testing::FixtureCatalogue(), err,
                                               [] { return testing::Utc(2024, 3, 5, 7, 8, 9); });
   };
 }
@@ -77,12 +77,13 @@ ReaderMaker embeddedTree() {
 const std::map<std::string, std::string> kShopFiles = {
     {"products.json", R"({"products": [
   {"code": "Shop", "name": {"en": "Shop"}, "api_style": "restful", "apis": ["ListItems", "GetItem", "Gone"]},
-  {"code": "till", "name": {"en": "Till"}, "api_style": "rpc", "apis": ["Open", "Gone", "Close"]}
+  {"code": "till", "name": {"en": "Till"}, "api_style": "rpc", "apis": ["Open", "Gone", "Close", "Broken"]}
 ]})"},
     {"shop/ListItems.json", R"({"method": "GET", "pathPattern": "/items", "description": "all"})"},
     {"shop/GetItem.json", R"({"method": "GET|POST", "pathPattern": "/items/[ItemId]"})"},
     {"till/Open.json", R"({"description": "Opens\nthe till", "method": "POST"})"},
     {"till/Close.json", R"({"description": "Closes \"it\"", "parameters": null})"},
+    {"till/Broken.json", R"({"description": 7})"},
 };
 
 ReaderMaker shopFiles() {
@@ -103,14 +104,14 @@ TEST(ProductHelpTest, IndexReadsOnlyTheFilesThatDidNotLoad) {
     bool logs;
   };
   const Case cases[] = {
-      // DeleteWidget has a file only in another letter case; BadRequired does
-      // not decode.
-      {"missing and undecodable files", embeddedTree(), &catalogue::fixtures::TreeIndex(), "widget",
-       {"widget/BadRequired.json", "widget/DeleteWidget.json"}, true},
-      {"every file loads", embeddedTree(), &catalogue::fixtures::TreeIndex(), "GADGET", {}, false},
-      {"no APIs", embeddedTree(), &catalogue::fixtures::TreeIndex(), "alpha", {}, false},
+      {"a listed name without a file", embeddedTree(), &testing::FixtureCatalogueIndex(), "widget",
+       {"widget/RebootWidget.json"}, true},
+      {"every file loads", embeddedTree(), &testing::FixtureCatalogueIndex(), "GADGET", {}, false},
+      {"restful, from the embedded tree", embeddedTree(), &testing::FixtureCatalogueIndex(), "restbox",
+       {"restbox/GetBox.json"}, true},
       {"restful", shopFiles(), &shopIndex, "shop", {"shop/Gone.json"}, false},
-      {"rpc", shopFiles(), &shopIndex, "Till", {"till/Gone.json"}, false},
+      {"rpc, a file that does not decode", shopFiles(), &shopIndex, "Till", {"till/Broken.json", "till/Gone.json"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,11 +126,10 @@ TEST(ProductHelpTest, IndexReadsOnlyTheFilesThatDidNotLoad) {
 }
 
 TEST(ProductHelpTest, MissingApiFileLogsWithTheRunsTime) {
-  const Screen indexed = productHelp(embeddedTree(), &catalogue::fixtures::TreeIndex(), "widget");
+  const Screen indexed = productHelp(embeddedTree(), &testing::FixtureCatalogueIndex(), "widget");
   EXPECT_EQ(indexed.err,
-            "2024/03/05 07:08:09 Error reading file: open api-meta/widget/DeleteWidget.json: file does not exist\n");
-  EXPECT_NE(indexed.out.find("  DeleteWidget ()\n"), std::string::npos) << indexed.out;
-  EXPECT_NE(indexed.out.find("  BadRequired ()\n"), std::string::npos) << indexed.out;
+            "2024/03/05 07:08:09 Error reading file: open api-meta/widget/RebootWidget.json: file does not exist\n");
+  EXPECT_NE(indexed.out.find("  RebootWidget ()\n"), std::string::npos) << indexed.out;
 }
 
 }  // namespace
