@@ -43,22 +43,21 @@ bool sameAfterRoundTrip(const Configuration& before, const Configuration& after)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tarvo::config;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  LoadResult first = NewConfigFromBytes(text);
-  if (!first.configuration) abort();
+  const Loaded first = NewConfigFromBytes(text);
 
-  const std::string encoded = encodeConfiguration(*first.configuration);
+  const std::string encoded = encodeConfiguration(first.configuration);
   for (char c : encoded) {
     // The file is shown to editors and pagers: no raw control byte but the
     // tab and line feed of the layout, and no raw <, > or &.
     const auto b = static_cast<unsigned char>(c);
     if ((b < 0x20 && b != '\t' && b != '\n') || c == '<' || c == '>' || c == '&') abort();
   }
-  LoadResult second = NewConfigFromBytes(encoded);
-  if (second.error || !second.configuration) abort();
-  if (!sameAfterRoundTrip(*first.configuration, *second.configuration)) abort();
+  const Loaded second = NewConfigFromBytes(encoded);
+  if (second.fault) abort();
+  if (!sameAfterRoundTrip(first.configuration, second.configuration)) abort();
 
-  const std::string again = encodeConfiguration(*second.configuration);
-  LoadResult third = NewConfigFromBytes(again);
-  if (third.error || encodeConfiguration(*third.configuration) != again) abort();
+  const std::string again = encodeConfiguration(second.configuration);
+  const Loaded third = NewConfigFromBytes(again);
+  if (third.fault || encodeConfiguration(third.configuration) != again) abort();
   return 0;
 }

@@ -33,15 +33,15 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   std::ostream& out = *world.out;
   std::ostream& err = *world.err;
 
-  config::ProfileResult current = config::LoadCurrentProfile(world);
+  Result<config::SelectedProfile> current = config::LoadCurrentProfile(world);
+  if (!current.ok()) return current.error();
   // A file that decodes but lacks its current profile must not lock the user
   // out of `configure`, which repairs it; API calls still report it.
-  if (current.error && !current.unknownProfile) return Error::Plain(*current.error);
-  if (current.unknownProfile) current.profile.Language = "en";
-  i18n::SetLanguage(current.profile.Language);
+  if (!current->found) current->profile.Language = "en";
+  i18n::SetLanguage(current->profile.Language);
 
   RootCommand root;
-  root.commando = std::make_unique<openapi::Commando>(world, toCallProfile(current.profile),
+  root.commando = std::make_unique<openapi::Commando>(world, toCallProfile(current->profile),
                                                       catalogue.index != nullptr
                                                           ? catalogue::LoadRepository(*catalogue.index,
                                                                                       std::move(catalogue.reader))

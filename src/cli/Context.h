@@ -13,7 +13,7 @@ class Command;
 
 
 // The state of one run, shared by every command entered during it.
-class Context : public flagDetector {
+class Context final : public flagDetector {
  public:
   Context(std::ostream& writer, std::ostream& errWriter);
 

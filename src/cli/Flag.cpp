@@ -6,11 +6,7 @@
 
 namespace tarvo::cli {
 
-void Field::assign(const std::string& v) {
-  assigned = true;
-  value = v;
-  values.push_back(v);
-}
+void Field::assign(const std::string& v) { value = v; }
 
 std::pair<std::string, bool> Flag::GetValue() const {
   if (assigned_) return {value_, true};

@@ -23,14 +23,7 @@ enum AssignedMode : int {
 // A key=value sub-value of a repeatable flag.
 struct Field {
   std::string Key;
-  bool Required = false;
-  bool Repeatable = false;
-  std::string DefaultValue;
-  i18n::TextPtr Short;
-
-  bool assigned = false;
   std::string value;
-  std::vector<std::string> values;
 
   void assign(const std::string& v);
 };
@@ -53,7 +46,6 @@ class Flag {
   std::string Category;
   std::function<Status(const Flag&)> Validate;
   std::vector<Field> Fields;
-  std::vector<std::string> ExcludeWith;
 
   bool IsAssigned() const { return assigned_; }
   // (value, true) when assigned; (DefaultValue, false) when Required; else ("", false).

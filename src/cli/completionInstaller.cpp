@@ -32,20 +32,18 @@ tarvo::Error sysError(const char* op, const std::string& path, int errnum) {
   return tarvo::Error::Plain(SystemErrorText(op, path, errnum));
 }
 
-installerFailure failure(const tarvo::Error& err) { return installerFailure{err.text, false}; }
-
 // The path is written unquoted into a shell start-up file, so anything the
 // shell could split or interpret there is refused.
-installerStatus checkPathIsPlain(const std::string& bin) {
+Status checkPathIsPlain(const std::string& bin) {
   for (unsigned char c : bin) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        c == '/' || c == '.' || c == '_' || c == '+' || c == '-' || c == '@';
     if (!plain) {
-      return installerFailure{
-          "unsafe path: only letters, digits and /._+-@ can be written into a shell start-up file", false};
+      return tarvo::Error::Plain(
+          "unsafe path: only letters, digits and /._+-@ can be written into a shell start-up file");
     }
   }
-  return std::nullopt;
+  return Success();
 }
 
 // Lines end at LF, with one CR right before it dropped; a last line without
@@ -77,7 +75,13 @@ std::string tempDirectory(const Getenv& getenv) {
   return dir.empty() ? std::string("/tmp") : dir;
 }
 
-installerStatus settled(const std::string& text) { return installerFailure{text, true}; }
+installerOutcome settled(std::string text) { return installerOutcome{std::move(text)}; }
+installerOutcome changed() { return installerOutcome{}; }
+
+// The text shown for an installer that failed or left its file alone.
+std::string messageOf(const Result<installerOutcome>& st) {
+  return st.ok() ? st->settled.value_or("") : st.error().text;
+}
 
 }  // namespace
 
@@ -269,30 +273,30 @@ Status removeFromFile(const std::string& name, const std::string& content, const
   return Success();
 }
 
-installerStatus bashInstaller::Install(const std::string& cmd, const std::string& bin) {
-  if (installerStatus unsafe = checkPathIsPlain(bin)) return unsafe;
+Result<installerOutcome> bashInstaller::Install(const std::string& cmd, const std::string& bin) {
+  if (Status safe = checkPathIsPlain(bin); !safe.ok()) return safe.error();
   const std::string line = bashLine(bin, cmd);
   Result<bool> present = lineInFile(rc, line);
-  if (!present.ok()) return failure(present.error());
+  if (!present.ok()) return present.error();
   if (present.value()) return settled("already installed in " + rc);
-  if (Status st = appendToFile(rc, line); !st.ok()) return failure(st.error());
-  return std::nullopt;
+  if (Status st = appendToFile(rc, line); !st.ok()) return st.error();
+  return changed();
 }
 
-installerStatus bashInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
+Result<installerOutcome> bashInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
   const std::string line = bashLine(bin, cmd);
   Result<bool> present = lineInFile(rc, line);
-  if (!present.ok()) return failure(present.error());
+  if (!present.ok()) return present.error();
   if (!present.value()) return settled("does not installed in " + rc);
-  if (Status st = removeFromFile(rc, line, makeTemp_); !st.ok()) return failure(st.error());
-  return std::nullopt;
+  if (Status st = removeFromFile(rc, line, makeTemp_); !st.ok()) return st.error();
+  return changed();
 }
 
-installerStatus zshInstaller::Install(const std::string& cmd, const std::string& bin) {
-  if (installerStatus unsafe = checkPathIsPlain(bin)) return unsafe;
+Result<installerOutcome> zshInstaller::Install(const std::string& cmd, const std::string& bin) {
+  if (Status safe = checkPathIsPlain(bin); !safe.ok()) return safe.error();
   const std::string line = zshLine(bin, cmd);
   Result<std::string> data = ReadFile(rc);
-  if (!data.ok()) return failure(data.error());
+  if (!data.ok()) return data.error();
   bool hasLine = false;
   bool hasCompinit = false;
   bool hasBashcompinit = false;
@@ -308,17 +312,17 @@ installerStatus zshInstaller::Install(const std::string& cmd, const std::string&
   if (!hasCompinit) content += kCompinitLine + "\n";
   if (!hasBashcompinit) content += kBashcompinitLine + "\n";
   content += line;
-  if (Status st = appendToFile(rc, content); !st.ok()) return failure(st.error());
-  return std::nullopt;
+  if (Status st = appendToFile(rc, content); !st.ok()) return st.error();
+  return changed();
 }
 
-installerStatus zshInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
+Result<installerOutcome> zshInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
   const std::string line = zshLine(bin, cmd);
   Result<bool> present = lineInFile(rc, line);
-  if (!present.ok()) return failure(present.error());
+  if (!present.ok()) return present.error();
   if (!present.value()) return settled("does not installed in " + rc);
-  if (Status st = removeFromFile(rc, line, makeTemp_); !st.ok()) return failure(st.error());
-  return std::nullopt;
+  if (Status st = removeFromFile(rc, line, makeTemp_); !st.ok()) return st.error();
+  return changed();
 }
 
 bool installCompletion(Context& ctx, const std::string& cmd, const World& world) {
@@ -331,9 +335,10 @@ bool installCompletion(Context& ctx, const std::string& cmd, const World& world)
   bool clean = true;
   for (const InstallerPtr& installer :
        completionInstallers(ctx, getHomeDir(world), systemTempFile(tempDirectory(world.getenv)))) {
-    if (installerStatus st = installer->Install(cmd, bin.value())) {
-      Error(ctx.Stderr(), "install completion failed for " + bin.value() + " " + st->text + "\n");
-      clean = clean && st->settled;
+    Result<installerOutcome> st = installer->Install(cmd, bin.value());
+    if (!st.ok() || st->settled) {
+      Error(ctx.Stderr(), "install completion failed for " + bin.value() + " " + messageOf(st) + "\n");
+      clean = clean && st.ok();
     }
   }
   return clean;
@@ -349,9 +354,10 @@ bool uninstallCompletion(Context& ctx, const std::string& cmd, const World& worl
   bool clean = true;
   for (const InstallerPtr& installer :
        completionInstallers(ctx, getHomeDir(world), systemTempFile(tempDirectory(world.getenv)))) {
-    if (installerStatus st = installer->Uninstall(cmd, bin.value())) {
-      Error(ctx.Stderr(), "uninstall " + st->text + " failed\n");
-      clean = clean && st->settled;
+    Result<installerOutcome> st = installer->Uninstall(cmd, bin.value());
+    if (!st.ok() || st->settled) {
+      Error(ctx.Stderr(), "uninstall " + messageOf(st) + " failed\n");
+      clean = clean && st.ok();
     }
   }
   return clean;

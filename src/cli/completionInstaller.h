@@ -26,13 +26,12 @@ extern std::function<BinaryPathGetter(BinaryPathGetter)> hookGetBinaryPath;
 // The running executable's absolute path.
 Result<std::string> getBinaryPath();
 
-// Why an installer did nothing. settled: the file already was in the wanted
-// state ("already installed", "does not installed"), which is no fault.
-struct installerFailure {
-  std::string text;
-  bool settled = false;
+// What an installer that did not fail did: changed the file, or found it
+// already in the wanted state, which is no fault; settled then says so
+// ("already installed in ...", "does not installed in ...").
+struct installerOutcome {
+  std::optional<std::string> settled;
 };
-using installerStatus = std::optional<installerFailure>;
 
 // A new temporary file, open for writing, that receives an rc file's kept lines.
 struct tempFile {
@@ -46,16 +45,16 @@ tempFileMaker systemTempFile(std::string dir);
 class completionInstaller {
  public:
   virtual ~completionInstaller() = default;
-  virtual installerStatus Install(const std::string& cmd, const std::string& bin) = 0;
-  virtual installerStatus Uninstall(const std::string& cmd, const std::string& bin) = 0;
+  virtual Result<installerOutcome> Install(const std::string& cmd, const std::string& bin) = 0;
+  virtual Result<installerOutcome> Uninstall(const std::string& cmd, const std::string& bin) = 0;
 };
 using InstallerPtr = std::unique_ptr<completionInstaller>;
 
 class bashInstaller final : public completionInstaller {
  public:
   bashInstaller(std::string rcPath, tempFileMaker makeTemp) : rc(std::move(rcPath)), makeTemp_(std::move(makeTemp)) {}
-  installerStatus Install(const std::string& cmd, const std::string& bin) override;
-  installerStatus Uninstall(const std::string& cmd, const std::string& bin) override;
+  Result<installerOutcome> Install(const std::string& cmd, const std::string& bin) override;
+  Result<installerOutcome> Uninstall(const std::string& cmd, const std::string& bin) override;
 
   std::string rc;
 
@@ -66,8 +65,8 @@ class bashInstaller final : public completionInstaller {
 class zshInstaller final : public completionInstaller {
  public:
   zshInstaller(std::string rcPath, tempFileMaker makeTemp) : rc(std::move(rcPath)), makeTemp_(std::move(makeTemp)) {}
-  installerStatus Install(const std::string& cmd, const std::string& bin) override;
-  installerStatus Uninstall(const std::string& cmd, const std::string& bin) override;
+  Result<installerOutcome> Install(const std::string& cmd, const std::string& bin) override;
+  Result<installerOutcome> Uninstall(const std::string& cmd, const std::string& bin) override;
 
   std::string rc;
 

@@ -214,15 +214,16 @@ TEST(Install, RefusesPathsTheShellWouldSplitOrInterpret) {
                           "/opt/a\nb/tarvo", "/opt/'q'/tarvo"}) {
     SCOPED_TRACE(bin);
     for (completionInstaller* installer : {static_cast<completionInstaller*>(&bash), static_cast<completionInstaller*>(&zsh)}) {
-      installerStatus st = installer->Install("tarvo", bin);
-      ASSERT_TRUE(st.has_value());
-      EXPECT_FALSE(st->settled);
-      EXPECT_EQ(st->text, "unsafe path: only letters, digits and /._+-@ can be written into a shell start-up file");
+      Result<installerOutcome> st = installer->Install("tarvo", bin);
+      ASSERT_FALSE(st.ok());
+      EXPECT_EQ(st.error().text, "unsafe path: only letters, digits and /._+-@ can be written into a shell start-up file");
     }
   }
   EXPECT_EQ(readFile(dir / ".bashrc"), "x\n");
   EXPECT_EQ(readFile(dir / ".zshrc"), "y\n");
-  EXPECT_FALSE(bash.Install("tarvo", "/opt/Tools_1.2/a+b-c@d/tarvo").has_value());
+  Result<installerOutcome> plain = bash.Install("tarvo", "/opt/Tools_1.2/a+b-c@d/tarvo");
+  ASSERT_TRUE(plain.ok());
+  EXPECT_FALSE(plain->settled.has_value());
 }
 
 TEST(GetHomeDir, CreatesTheMockHome) {

@@ -57,26 +57,26 @@ std::string GetConfigPath(const World& world) {
 
 std::string defaultConfigFile(const World& world) { return GetConfigPath(world) + "/config.json"; }
 
-LoadResult LoadConfiguration(const World& world, const std::string& path) {
+Result<Loaded> LoadConfiguration(const World& world, const std::string& path) {
   if (statErrno(path) == ENOENT) {
-    LoadResult migrated = MigrateLegacyConfiguration(world);
-    if (migrated.error) return migrated;
-    if (!migrated.configuration) return LoadResult{NewConfiguration(), std::nullopt};
+    std::optional<Loaded> migrated = MigrateLegacyConfiguration(world);
+    if (!migrated) return Loaded{NewConfiguration(), std::nullopt};
+    if (migrated->fault) return std::move(*migrated);
     // A migration only ever creates the default file; one that exists
     // (when path names another, missing file, or another run has just
     // migrated) is never replaced.
     Result<ConfigurationLock> lock = LockConfiguration(world);
     if (!lock.ok()) {
-      migrated.error = "save failed " + lock.error().text;
-      return migrated;
+      migrated->fault = "save failed " + lock.error().text;
+      return std::move(*migrated);
     }
-    if (statErrno(defaultConfigFile(world)) != ENOENT) return migrated;
-    Status saved = SaveConfiguration(world, *migrated.configuration);
-    if (!saved.ok()) migrated.error = "save failed " + saved.error().text;
-    return migrated;
+    if (statErrno(defaultConfigFile(world)) != ENOENT) return std::move(*migrated);
+    Status saved = SaveConfiguration(world, migrated->configuration);
+    if (!saved.ok()) migrated->fault = "save failed " + saved.error().text;
+    return std::move(*migrated);
   }
   auto data = ReadFile(path);
-  if (!data.ok()) return LoadResult{std::nullopt, "reading config from '" + path + "' failed " + data.error().text};
+  if (!data.ok()) return Error::Plain("reading config from '" + path + "' failed " + data.error().text);
   return NewConfigFromBytes(data.value());
 }
 
@@ -105,31 +105,32 @@ Result<ConfigurationLock> LockConfiguration(const World& world, const LockWait& 
   return ConfigurationLock(std::move(lock.value()));
 }
 
-LoadResult loadConfiguration(const World& world) {
+Result<Configuration> WithoutFault(Result<Loaded> loaded) {
+  if (!loaded.ok()) return Error::Plain(loaded.error().text);
+  if (loaded->fault) return Error::Plain(*loaded->fault);
+  return std::move(loaded->configuration);
+}
+
+Result<Profile> KnownProfile(Result<SelectedProfile> selected) {
+  if (!selected.ok()) return selected.error();
+  if (!selected->found) return Error::Plain("unknown profile " + selected->profile.Name + ", run configure to check");
+  return std::move(selected->profile);
+}
+
+Result<Loaded> loadConfiguration(const World& world) {
   return hookLoadConfiguration(LoadConfiguration)(world, defaultConfigFile(world));
 }
 
-ProfileResult LoadProfile(const World& world, const std::string& path, const std::string& name) {
-  LoadResult loaded = hookLoadConfiguration(LoadConfiguration)(world, path);
-  ProfileResult result;
-  if (loaded.error) {
-    result.error = "init config failed " + *loaded.error;
-    return result;
-  }
-  if (!loaded.configuration) loaded.configuration = NewConfiguration();
-  auto parent = std::make_shared<const Configuration>(std::move(*loaded.configuration));
-  const std::string chosen = name.empty() ? parent->CurrentProfile : name;
-  auto [profile, found] = parent->GetProfile(chosen);
+Result<SelectedProfile> LoadProfile(const World& world, const std::string& path, const std::string& name) {
+  Result<Configuration> loaded = WithoutFault(hookLoadConfiguration(LoadConfiguration)(world, path));
+  if (!loaded.ok()) return Error::Plain("init config failed " + loaded.error().text);
+  auto parent = std::make_shared<const Configuration>(std::move(loaded.value()));
+  auto [profile, found] = parent->GetProfile(name.empty() ? parent->CurrentProfile : name);
   profile.parent = parent;
-  result.profile = std::move(profile);
-  if (!found) {
-    result.error = "unknown profile " + chosen + ", run configure to check";
-    result.unknownProfile = true;
-  }
-  return result;
+  return SelectedProfile{std::move(profile), found};
 }
 
-ProfileResult LoadCurrentProfile(const World& world) { return LoadProfile(world, defaultConfigFile(world), ""); }
+Result<SelectedProfile> LoadCurrentProfile(const World& world) { return LoadProfile(world, defaultConfigFile(world), ""); }
 
 Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx) {
   Profile profile;
@@ -142,9 +143,9 @@ Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx) {
         pathFlag != nullptr && pathFlag->IsAssigned() ? pathFlag->GetValue().first : defaultConfigFile(world);
     cli::Flag* nameFlag = ProfileFlag(ctx.Flags());
     const std::string name = nameFlag != nullptr && nameFlag->IsAssigned() ? nameFlag->GetValue().first : "";
-    ProfileResult loaded = LoadProfile(world, path, name);
-    if (loaded.error) return Error::Plain(*loaded.error);
-    profile = std::move(loaded.profile);
+    Result<Profile> loaded = KnownProfile(LoadProfile(world, path, name));
+    if (!loaded.ok()) return loaded.error();
+    profile = std::move(loaded.value());
   }
   profile.OverwriteWithFlags(ctx);
   return profile;

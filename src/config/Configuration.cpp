@@ -184,23 +184,22 @@ void appendMember(std::string& out, std::string_view indent, std::string_view ke
   out += '"';
   out += key;
   out += "\": ";
-  json::AppendQuoted(out, value, true);
+  json::AppendQuoted(out, value, json::HtmlChars::kEscape);
   out += then == Then::kEnd ? "\n" : ",\n";
 }
 
 }  // namespace
 
-LoadResult NewConfigFromBytes(std::string_view bytes) {
-  LoadResult result;
-  result.configuration = NewConfiguration();
+Loaded NewConfigFromBytes(std::string_view bytes) {
+  Loaded result{NewConfiguration(), std::nullopt};
   auto parsed = json::Parse(bytes);
   if (!parsed.ok()) {
-    result.error = parsed.error().text;
+    result.fault = parsed.error().text;
     return result;
   }
   decoder d;
-  d.decodeConfiguration(parsed.value(), *result.configuration);
-  result.error = d.error();
+  d.decodeConfiguration(parsed.value(), result.configuration);
+  result.fault = d.error();
   return result;
 }
 

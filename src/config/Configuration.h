@@ -74,20 +74,30 @@ struct Configuration {
 // CurrentProfile "default" with the single default profile.
 Configuration NewConfiguration();
 
-// What a load yields. Both parts may be present: a file that does not
-// decode cleanly still gives the configuration decoded so far.
-struct LoadResult {
-  std::optional<Configuration> configuration;
-  std::optional<std::string> error;
+// A configuration and the first fault met while loading it: a file that
+// does not decode cleanly still gives what decoded (over the defaults), and
+// a migration that cannot be saved still gives what it migrated.
+// `configure list` shows both; every other caller treats a fault as an error.
+struct Loaded {
+  Configuration configuration;
+  std::optional<std::string> fault;
 };
 
-// The profile a load selected. unknownProfile: the configuration loaded,
-// but has no profile of that name (error says so).
-struct ProfileResult {
+// The configuration of a load without a fault; else the load's error or its
+// fault, as a plain error.
+Result<Configuration> WithoutFault(Result<Loaded> loaded);
+
+// The profile a load selected. found is false when the configuration has no
+// profile of that name: the profile then has only Name and parent set.
+// Start-up goes on with it so that `configure` can repair the file.
+struct SelectedProfile {
   Profile profile;
-  std::optional<std::string> error;
-  bool unknownProfile = false;
+  bool found = true;
 };
+
+// The selected profile; a name not found is the error "unknown profile
+// <name>, run configure to check".
+Result<Profile> KnownProfile(Result<SelectedProfile> selected);
 
 // HOMEDRIVE followed by HOMEPATH when not empty, else USERPROFILE.
 std::string GetHomePath(const World& world);
@@ -99,10 +109,10 @@ std::string GetConfigPath(const World& world);
 std::string defaultConfigFile(const World& world);
 
 // Loads the file at path; a missing file is a first run (legacy migration,
-// else the default configuration).
-LoadResult LoadConfiguration(const World& world, const std::string& path);
-// The text decoded over NewConfiguration(); configuration is always set.
-LoadResult NewConfigFromBytes(std::string_view bytes);
+// else the default configuration). The error: the file cannot be read.
+Result<Loaded> LoadConfiguration(const World& world, const std::string& path);
+// The text decoded over NewConfiguration().
+Loaded NewConfigFromBytes(std::string_view bytes);
 // Writes the configuration to the default file without ever leaving it half
 // written; on failure the previous file is unchanged.
 Status SaveConfiguration(const World& world, const Configuration& configuration);
@@ -125,10 +135,10 @@ class ConfigurationLock {
 Result<ConfigurationLock> LockConfiguration(const World& world, const LockWait& wait = {});
 
 // LoadConfiguration of the default file, through hookLoadConfiguration.
-LoadResult loadConfiguration(const World& world);
+Result<Loaded> loadConfiguration(const World& world);
 // The profile name (or, for "", the current one) from the file at path.
-ProfileResult LoadProfile(const World& world, const std::string& path, const std::string& name);
-ProfileResult LoadCurrentProfile(const World& world);
+Result<SelectedProfile> LoadProfile(const World& world, const std::string& path, const std::string& name);
+Result<SelectedProfile> LoadCurrentProfile(const World& world);
 // The profile of one API call: ZEPHRACLOUD_IGNORE_PROFILE, --config-path,
 // --profile, then the override flags.
 Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx);
@@ -139,7 +149,7 @@ std::string encodeConfiguration(const Configuration& configuration);
 std::string encodeProfile(const Profile& profile, std::string_view indent);
 
 using HomePathFunc = std::function<std::string(const World& world)>;
-using LoadConfigurationFunc = std::function<LoadResult(const World& world, const std::string& path)>;
+using LoadConfigurationFunc = std::function<Result<Loaded>(const World& world, const std::string& path)>;
 using SaveConfigurationFunc = std::function<Status(const World& world, const Configuration& configuration)>;
 
 // Each takes the real operation and returns the one to call. The home hook's

@@ -77,23 +77,22 @@ TEST(NewConfigFromBytes, DecodesOverTheDefaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LoadResult r = NewConfigFromBytes(c.input);
-    ASSERT_TRUE(r.configuration.has_value());
-    EXPECT_EQ(encodeConfiguration(*r.configuration), c.written);
+    Loaded r = NewConfigFromBytes(c.input);
+    EXPECT_EQ(encodeConfiguration(r.configuration), c.written);
     if (c.error == nullptr) {
-      EXPECT_FALSE(r.error.has_value()) << *r.error;
+      EXPECT_FALSE(r.fault.has_value()) << *r.fault;
     } else {
-      EXPECT_EQ(r.error.value_or("<none>"), c.error);
+      EXPECT_EQ(r.fault.value_or("<none>"), c.error);
     }
   }
 }
 
 TEST(NewConfigFromBytes, OutputFormatSurvivesOnlyOnTheFirstProfile) {
-  LoadResult r = NewConfigFromBytes(R"({"profiles":[{"name":"a"},{"name":"b"}]})");
-  ASSERT_EQ(r.configuration->Profiles.size(), 2u);
-  EXPECT_EQ(r.configuration->Profiles[0].OutputFormat, "json");
-  EXPECT_EQ(r.configuration->Profiles[1].OutputFormat, "");
-  EXPECT_EQ(r.configuration->Profiles[0].Mode, "");
+  Loaded r = NewConfigFromBytes(R"({"profiles":[{"name":"a"},{"name":"b"}]})");
+  ASSERT_EQ(r.configuration.Profiles.size(), 2u);
+  EXPECT_EQ(r.configuration.Profiles[0].OutputFormat, "json");
+  EXPECT_EQ(r.configuration.Profiles[1].OutputFormat, "");
+  EXPECT_EQ(r.configuration.Profiles[0].Mode, "");
 }
 
 TEST(EncodeConfiguration, EscapesLikeTheFile) {

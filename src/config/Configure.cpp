@@ -43,9 +43,9 @@ std::string ask(std::ostream& w, std::istream& in, const std::string& prompt, co
 
 Status doConfigure(const World& world, cli::Context& ctx, const std::string& profileName) {
   std::istream& in = *world.in;
-  LoadResult loaded = loadConfiguration(world);
-  if (loaded.error) return Error::Plain(*loaded.error);
-  Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+  Result<Configuration> loaded = WithoutFault(loadConfiguration(world));
+  if (!loaded.ok()) return loaded.error();
+  Configuration cfg = std::move(loaded.value());
 
   std::string name = profileName;
   if (name.empty()) name = cfg.CurrentProfile;
@@ -72,9 +72,9 @@ Status doConfigure(const World& world, cli::Context& ctx, const std::string& pro
   // file as it is now, so runs in between keep their changes.
   Result<ConfigurationLock> lock = LockConfiguration(world);
   if (!lock.ok()) return lock.error();
-  loaded = loadConfiguration(world);
-  if (loaded.error) return Error::Plain(*loaded.error);
-  cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+  loaded = WithoutFault(loadConfiguration(world));
+  if (!loaded.ok()) return loaded.error();
+  cfg = std::move(loaded.value());
   cfg.PutProfile(profile);
   cfg.CurrentProfile = profile.Name;
   Status saved = hookSaveConfiguration(SaveConfiguration)(world, cfg);

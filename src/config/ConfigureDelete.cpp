@@ -28,12 +28,12 @@ Status doConfigureDelete(const World& world, cli::Context& ctx, const std::strin
   std::ostream& errw = ctx.Stderr();
   Result<ConfigurationLock> lock = LockConfiguration(world);
   if (!lock.ok()) return lock.error();
-  LoadResult loaded = loadConfiguration(world);
-  if (loaded.error) {
-    cli::Error(errw, "ERROR: load configure failed: " + *loaded.error + "\n");
+  Result<Configuration> loaded = WithoutFault(loadConfiguration(world));
+  if (!loaded.ok()) {
+    cli::Error(errw, "ERROR: load configure failed: " + loaded.error().text + "\n");
     return Error::Reported();
   }
-  Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+  Configuration cfg = std::move(loaded.value());
 
   std::vector<Profile> kept;
   for (Profile& p : cfg.Profiles) {

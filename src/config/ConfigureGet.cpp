@@ -27,13 +27,13 @@ bool hasAnyField(const Profile& p) {
 Status doConfigureGet(const World& world, cli::Context& ctx, const cli::Args& args) {
   std::ostream& w = ctx.Writer();
   std::ostream& errw = ctx.Stderr();
-  LoadResult loaded = loadConfiguration(world);
-  if (loaded.error) {
-    cli::Error(errw, "load configuration failed " + *loaded.error);
+  Result<Configuration> loaded = WithoutFault(loadConfiguration(world));
+  if (!loaded.ok()) {
+    cli::Error(errw, "load configuration failed " + loaded.error().text);
     cli::Print(errw, "\n");
     return Error::Reported();
   }
-  const Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+  const Configuration cfg = std::move(loaded.value());
 
   Profile profile = cfg.GetCurrentProfile(world, ctx);
   if (cli::Flag* f = ProfileFlag(ctx.Flags()); f != nullptr && f->IsAssigned()) {

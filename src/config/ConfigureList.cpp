@@ -16,11 +16,12 @@ cli::CommandPtr NewConfigureListCommand(const World& world) {
 }
 
 Status doConfigureList(const World& world, std::ostream& w) {
-  LoadResult loaded = loadConfiguration(world);
-  if (loaded.error) cli::Error(w, "ERROR: load configure failed: " + *loaded.error + "\n");
+  const Result<Loaded> loaded = loadConfiguration(world);
+  const std::optional<std::string> fault = loaded.ok() ? loaded->fault : loaded.error().text;
+  if (fault) cli::Error(w, "ERROR: load configure failed: " + *fault + "\n");
   // A file that did not decode cleanly is still listed as far as it goes.
-  if (loaded.configuration) {
-    const Configuration& cfg = *loaded.configuration;
+  if (loaded.ok()) {
+    const Configuration& cfg = loaded->configuration;
     cli::ColumnWriter table(w);
     table.Write("Profile\t| Credential \t|  Region\t| Language\n");
     table.Write("---------\t| ------------------\t| ----------------\t| --------\n");
@@ -32,7 +33,7 @@ Status doConfigureList(const World& world, std::ostream& w) {
     }
     table.Flush();
   }
-  if (loaded.error) return Error::Reported();
+  if (fault) return Error::Reported();
   return Success();
 }
 

@@ -19,12 +19,12 @@ cli::CommandPtr NewConfigureSetCommand(const World& world) {
 Status doConfigureSet(const World& world, std::ostream& w, cli::FlagSet& flags) {
   Result<ConfigurationLock> lock = LockConfiguration(world);
   if (!lock.ok()) return lock.error();
-  LoadResult loaded = loadConfiguration(world);
-  if (loaded.error) {
-    cli::Error(w, "load configuration failed " + *loaded.error);
+  Result<Configuration> loaded = WithoutFault(loadConfiguration(world));
+  if (!loaded.ok()) {
+    cli::Error(w, "load configuration failed " + loaded.error().text);
     return Error::Reported();
   }
-  Configuration cfg = loaded.configuration ? std::move(*loaded.configuration) : NewConfiguration();
+  Configuration cfg = std::move(loaded.value());
 
   std::string name = cfg.CurrentProfile;
   if (cli::Flag* f = ProfileFlag(flags); f != nullptr && f->IsAssigned()) name = f->GetValue().first;
@@ -32,12 +32,12 @@ Status doConfigureSet(const World& world, std::ostream& w, cli::FlagSet& flags) 
   if (!found) profile = NewProfile(name);
 
   if (cli::Flag* f = ConfigurePathFlag(flags); f != nullptr && f->IsAssigned()) {
-    ProfileResult other = LoadProfile(world, f->GetValue().first, name);
-    if (other.error) {
-      cli::Error(w, "load configuration file failed " + *other.error);
+    Result<Profile> other = KnownProfile(LoadProfile(world, f->GetValue().first, name));
+    if (!other.ok()) {
+      cli::Error(w, "load configuration file failed " + other.error().text);
       return Error::Reported();
     }
-    profile = std::move(other.profile);
+    profile = std::move(other.value());
   }
 
   profile.Mode = "AK";

@@ -110,7 +110,7 @@ void check(const CommandCase& c, const Outcome& r) {
 // file changes in between or another loader is plugged in.
 TEST_F(ConfigureTest, LoadFailuresAreReportedAndEndWithStatusOne) {
   hookLoadConfiguration = afterStartUp([](const World&, const std::string&) {
-    return LoadResult{std::nullopt, std::string("reading config from 'f' failed boom")};
+    return Result<Loaded>(Error::Plain("reading config from 'f' failed boom"));
   });
   const CommandCase cases[] = {
       {"configure", {"configure"}, "", "ERROR: reading config from 'f' failed boom\n", 1},

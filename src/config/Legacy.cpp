@@ -8,24 +8,23 @@
 
 namespace tarvo::config {
 
-LoadResult MigrateLegacyConfiguration(const World& world) {
+std::optional<Loaded> MigrateLegacyConfiguration(const World& world) {
   const std::string home = hookGetHomePath(GetHomePath)(world);
   const std::string path = home + "/.tarvocli/credentials";
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return LoadResult{};
-  LoadResult migrated = MigrateCredentials(path);
-  if (migrated.error) return migrated;
-  (void)MigrateConfigure(home + "/.tarvocli/configure", *migrated.configuration);
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+  Loaded migrated = MigrateCredentials(path);
+  if (migrated.fault) return migrated;
+  (void)MigrateConfigure(home + "/.tarvocli/configure", migrated.configuration);
   return migrated;
 }
 
-LoadResult MigrateCredentials(const std::string& path) {
-  LoadResult result;
-  result.configuration = Configuration{};
-  Configuration& c = *result.configuration;
+Loaded MigrateCredentials(const std::string& path) {
+  Loaded result;
+  Configuration& c = result.configuration;
   auto ini = IniFile::Load(path);
   if (!ini.ok()) {
-    result.error = " parse failed: " + ini.error().text + "\n";
+    result.fault = " parse failed: " + ini.error().text + "\n";
     return result;
   }
   for (const std::string& section : ini->SectionStrings()) {

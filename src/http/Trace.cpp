@@ -191,7 +191,7 @@ Trace::Trace(std::ostream& out, std::vector<std::string> secrets) : out_(out) {
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
     std::string quoted;
-    json::AppendQuoted(quoted, secret, true);
+    json::AppendQuoted(quoted, secret, json::HtmlChars::kEscape);
     for (std::string form : {secret, escape(secret, "%20"), escape(secret, "+"), quoted.substr(1, quoted.size() - 2)}) {
       if (std::none_of(replacements_.begin(), replacements_.end(),
                        [&](const auto& r) { return r.first == form; })) {

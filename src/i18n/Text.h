@@ -19,7 +19,6 @@ class Text {
   std::string Str() const;
 
  private:
-  std::string id_;
   std::map<std::string, std::string, std::less<>> dic_;
 };
 

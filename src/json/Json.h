@@ -115,10 +115,12 @@ std::string WriteCompactReply(const Value& v);
 void WriteCompactReply(std::ostream& out, const Value& v, const Hole& hole = {});
 void AppendCompactReply(std::string& out, const Value& v);
 
-// Appends s as a JSON string literal. html: escape <, > and & as \u003c,
-// \u003e, \u0026. Always: short escapes for " \ \n \r \t, \u00XX (lower-case
+// Whether <, > and & are written as \u003c, \u003e, \u0026 or as they are.
+enum class HtmlChars { kEscape, kKeep };
+
+// Appends s as a JSON string literal, <, > and & as html says. Always: short escapes for " \ \n \r \t, \u00XX (lower-case
 // hex) for other control bytes, \u2028 and \u2029, \ufffd per invalid byte.
-void AppendQuoted(std::string& out, std::string_view s, bool html);
+void AppendQuoted(std::string& out, std::string_view s, HtmlChars html);
 
 // The shortest text that reads back as the same double: plain notation for 0
 // and 1e-6 <= |x| < 1e21, exponent form with sign otherwise (1e+21, 1e-7).

@@ -360,19 +360,19 @@ TEST(FormatDouble, Forms) {
 }
 
 TEST(AppendQuoted, Escapes) {
-  struct Case { std::string s; bool html; std::string want; };
+  struct Case { std::string s; HtmlChars html; std::string want; };
   const Case cases[] = {
-      {"\"\\\n\r\t", false, R"("\"\\\n\r\t")"},
-      {"\b\f\x1b\x01\x1f", false, R"("\u0008\u000c\u001b\u0001\u001f")"},
-      {std::string("\0", 1), false, R"("\u0000")"},
-      {"\x7f/", true, "\"\x7f/\""},
-      {"<a>&", true, R"("\u003ca\u003e\u0026")"},
-      {"<a>&", false, R"("<a>&")"},
-      {"\xE2\x80\xA8\xE2\x80\xA9", false, R"("\u2028\u2029")"},
-      {"\xE2\x80\xA8", true, R"("\u2028")"},
-      {"x\xE4\xB8", true, R"("x\ufffd\ufffd")"},
-      {"\xFF\xC0\xAF", false, R"("\ufffd\ufffd\ufffd")"},
-      {"\xE4\xB8\xAD\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD", true,
+      {"\"\\\n\r\t", HtmlChars::kKeep, R"("\"\\\n\r\t")"},
+      {"\b\f\x1b\x01\x1f", HtmlChars::kKeep, R"("\u0008\u000c\u001b\u0001\u001f")"},
+      {std::string("\0", 1), HtmlChars::kKeep, R"("\u0000")"},
+      {"\x7f/", HtmlChars::kEscape, "\"\x7f/\""},
+      {"<a>&", HtmlChars::kEscape, R"("\u003ca\u003e\u0026")"},
+      {"<a>&", HtmlChars::kKeep, R"("<a>&")"},
+      {"\xE2\x80\xA8\xE2\x80\xA9", HtmlChars::kKeep, R"("\u2028\u2029")"},
+      {"\xE2\x80\xA8", HtmlChars::kEscape, R"("\u2028")"},
+      {"x\xE4\xB8", HtmlChars::kEscape, R"("x\ufffd\ufffd")"},
+      {"\xFF\xC0\xAF", HtmlChars::kKeep, R"("\ufffd\ufffd\ufffd")"},
+      {"\xE4\xB8\xAD\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD", HtmlChars::kEscape,
        "\"\xE4\xB8\xAD\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD\""},
   };
   for (const Case& c : cases) {

@@ -16,14 +16,14 @@ enum class Invalid { kEscape, kRaw };
 
 // kEscape writes each invalid byte as \ufffd; kRaw writes U+FFFD itself,
 // which is what a reply shows after its strings went through a decode.
-void appendQuoted(std::string& out, std::string_view s, bool html, Invalid invalid) {
+void appendQuoted(std::string& out, std::string_view s, HtmlChars html, Invalid invalid) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   out += '"';
   while (p < end) {
     const unsigned char* run = p;
     while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\' &&
-           !(html && (*p == '<' || *p == '>' || *p == '&'))) {
+           !(html == HtmlChars::kEscape && (*p == '<' || *p == '>' || *p == '&'))) {
       ++p;
     }
     out.append(reinterpret_cast<const char*>(run), p - run);
@@ -159,8 +159,8 @@ void write(std::string& out, const Value& root, Style style, const Target& targe
     size_t next = 0;
   };
   const bool indented = style == Style::kIndented;
-  const bool html = style == Style::kCompact;
-  const Invalid invalid = html ? Invalid::kEscape : Invalid::kRaw;
+  const HtmlChars html = style == Style::kCompact ? HtmlChars::kEscape : HtmlChars::kKeep;
+  const Invalid invalid = html == HtmlChars::kEscape ? Invalid::kEscape : Invalid::kRaw;
   std::vector<Frame> stack;
   const Value* v = &root;
   for (;;) {
@@ -228,7 +228,7 @@ void write(std::string& out, const Value& root, Style style, const Target& targe
 
 }  // namespace
 
-void AppendQuoted(std::string& out, std::string_view s, bool html) {
+void AppendQuoted(std::string& out, std::string_view s, HtmlChars html) {
   appendQuoted(out, s, html, Invalid::kEscape);
 }
 
