@@ -136,6 +136,17 @@ int hexValue(char c) {
 
 }  // namespace
 
+const char* ShortEscape(unsigned char c) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: return nullptr;
+  }
+}
+
 std::string PercentDecode(std::string_view s, Plus plus) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {

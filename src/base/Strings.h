@@ -27,6 +27,11 @@ std::string ToUpper(std::string_view s);
 // asterisks. The result is as long as s.
 std::string MosaicString(std::string_view s, size_t lastChars);
 
+// The backslash escape that JSON and quoted messages share for ", \, line
+// feed, carriage return and tab ("\\n" for a line feed); null for any other
+// byte.
+const char* ShortEscape(unsigned char c);
+
 // Decodes %XX escapes; a "%" not followed by two hex digits stays as it is.
 // kSpace also reads "+" as a blank, as form bodies write it.
 enum class Plus { kKeep, kSpace };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Strings.h"
 #include "base/Utf8.h"
 #include "json/Internal.h"
 #include "json/Json.h"
@@ -30,16 +31,12 @@ void appendQuoted(std::string& out, std::string_view s, HtmlChars html, Invalid 
     if (p == end) break;
     const unsigned char c = *p;
     if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
+      if (const char* escape = ShortEscape(c)) {
+        out += escape;
+      } else {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
       }
       ++p;
       continue;
