@@ -9,7 +9,7 @@ namespace tarvo::config {
 namespace {
 
 // One profile flag; a persistent flag holds in every subcommand too.
-struct FlagSpec {
+struct FlagDefinition {
   const char* name;
   char32_t shorthand = 0;
   const char* defaultValue = "";
@@ -19,14 +19,14 @@ struct FlagSpec {
   const char* zh;
 };
 
-cli::FlagPtr newFlag(const FlagSpec& spec) {
+cli::FlagPtr newFlag(const FlagDefinition& def) {
   auto f = std::make_shared<cli::Flag>();
-  f->Name = spec.name;
-  f->Shorthand = spec.shorthand;
-  f->Short = i18n::T(spec.en, spec.zh);
-  f->DefaultValue = spec.defaultValue;
-  f->AssignedMode = spec.mode;
-  f->Persistent = spec.persistent;
+  f->Name = def.name;
+  f->Shorthand = def.shorthand;
+  f->Short = i18n::T(def.en, def.zh);
+  f->DefaultValue = def.defaultValue;
+  f->AssignedMode = def.mode;
+  f->Persistent = def.persistent;
   f->Category = "config";
   return f;
 }
