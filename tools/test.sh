@@ -15,6 +15,8 @@ werror=${TARVO_WERROR:-ON}
 cmake --preset release -DTARVO_WERROR="$werror" >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+# The unit tests once more as an unprivileged user with no home.
+tools/unit-as-user.sh build
 
 cmake --preset asan -DTARVO_WERROR="$werror" >/dev/null
 cmake --build --preset asan -j "$jobs"

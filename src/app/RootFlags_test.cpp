@@ -5,26 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 
 #include "app/RootCommand.h"
 #include "resource/Metadatas.h"
 #include "resource/Reader.h"
+#include "testing/World.h"
 
 namespace tarvo::app {
 namespace {
 
 TEST(RootFlags, NoCatalogueParameterSharesAName) {
-  std::ostringstream out, err;
-  std::istringstream in;
-  World world;
-  world.getenv = [](const std::string&) { return std::string(); };
-  world.userHome = [] { return std::string("/nonexistent-home-of-root-flags-test"); };
-  world.now = [] { return std::chrono::system_clock::time_point(); };
-  world.out = &out;
-  world.err = &err;
-  world.in = &in;
-  auto reader = std::make_shared<resource::Reader>(resource::Metadatas(), err, world.now);
+  testing::FakeWorld fake;
+  World& world = fake.world();
+  auto reader = std::make_shared<resource::Reader>(resource::Metadatas(), fake.err, world.now);
   auto root = NewRootCommand(world, Catalogue{reader, &resource::MetadatasIndex()});
   ASSERT_TRUE(root.ok()) << root.error().text;
 
