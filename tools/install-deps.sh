@@ -8,7 +8,7 @@ packages="
   libcurl4-openssl-dev libssl-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl ca-certificates bash zsh tmux hyperfine strace jp
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   dpkg-dev file groff-base mandoc
   unicode-data
 "

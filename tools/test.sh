@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
+# C++ lines changed since the formatting rules came in follow them.
+tools/check-format.sh
+
 jobs=$(nproc 2>/dev/null || echo 2)
 werror=${TARVO_WERROR:-ON}
 
