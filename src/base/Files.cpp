@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "base/Strings.h"
 
@@ -284,5 +285,174 @@ Status ReplaceFile(const std::string& path, std::string_view data, mode_t newFil
   }
   return Success();
 }
+
+namespace {
+
+Error systemError(const char* op, const std::string& path, int errnum) {
+  return Error::Plain(SystemErrorText(op, path, errnum));
+}
+
+Status closeChecked(int fd, const std::string& path) {
+  if (::close(fd) != 0 && errno != EINTR) return systemError("close", path, errno);
+  return Success();
+}
+
+}  // namespace
+
+std::vector<std::string> splitLines(const std::string& data) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < data.size()) {
+    const size_t nl = data.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.push_back(data.substr(start));
+      break;
+    }
+    size_t end = nl;
+    if (end > start && data[end - 1] == '\r') --end;
+    lines.push_back(data.substr(start, end - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+tempFileMaker systemTempFile(std::string dir, std::function<std::int64_t(std::int64_t)> random) {
+  return [dir = std::move(dir), random = std::move(random)]() -> Result<tempFile> {
+    const std::string prefix = (!dir.empty() && dir.back() == '/' ? dir : dir + "/") + "complete-";
+    for (int attempt = 0;; ++attempt) {
+      const std::string path = prefix + std::to_string(random(std::int64_t{1} << 32));
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) return tempFile{fd, path};
+      if (errno != EEXIST || attempt >= 10000) return systemError("open", path, errno);
+    }
+  };
+}
+
+std::string joinPath(const std::string& home, const std::string& name) {
+  std::string joined = home.empty() ? name : (name.empty() ? home : home + "/" + name);
+  if (joined.empty()) return joined;
+  const bool rooted = joined[0] == '/';
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= joined.size()) {
+    size_t slash = joined.find('/', start);
+    if (slash == std::string::npos) slash = joined.size();
+    const std::string part = joined.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+Result<bool> lineInFile(const std::string& name, const std::string& lookFor) {
+  Result<std::string> data = ReadFile(name);
+  if (!data.ok()) return data.error();
+  for (const std::string& line : splitLines(data.value())) {
+    if (line == lookFor) return true;
+  }
+  return false;
+}
+
+Status appendToFile(const std::string& name, const std::string& content) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return systemError("open", name, errno);
+  struct stat before {};
+  const bool sized = ::fstat(fd, &before) == 0;
+  Status written = WriteAll(fd, "\n" + content + "\n", name);
+  if (!written.ok()) {
+    // A full disk may take part of the block: a cut line would run at every
+    // shell start-up, so the file goes back to what it was.
+    if (sized) (void)::ftruncate(fd, before.st_size);
+    ::close(fd);
+    return written;
+  }
+  return closeChecked(fd, name);
+}
+
+Status copyFile(const std::string& src, const std::string& dst) {
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return systemError("open", src, errno);
+  // A new copy is no more readable than its source: a private rc file must
+  // not leave a world-readable backup behind.
+  mode_t mode = 0666;
+  struct stat st {};
+  if (::fstat(in, &st) == 0) mode = st.st_mode & 0666;
+  const int out = ::open(dst.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return systemError("open", dst, err);
+  }
+  Result<std::string> data = ReadAll(in, src);
+  ::close(in);
+  if (!data.ok()) {
+    ::close(out);
+    return data.error();
+  }
+  Status written = WriteAll(out, data.value(), dst);
+  if (!written.ok()) {
+    ::close(out);
+    return written;
+  }
+  return closeChecked(out, dst);
+}
+
+Result<std::string> removeContentToTempFile(const std::string& name, const std::string& content,
+                                            const tempFileMaker& makeTemp) {
+  const int in = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return systemError("open", name, errno);
+  Result<tempFile> tmp = makeTemp();
+  if (!tmp.ok()) {
+    ::close(in);
+    return tmp.error();
+  }
+  const tempFile& t = tmp.value();
+  Result<std::string> data = ReadAll(in, name);
+  ::close(in);
+  if (!data.ok()) {
+    ::close(t.fd);
+    return data.error();
+  }
+  std::string kept;
+  for (const std::string& line : splitLines(data.value())) {
+    if (line != content) kept += line + "\n";
+  }
+  // The rc file is rebuilt from this copy, so an incomplete copy must stop
+  // the removal instead of truncating the rc file.
+  Status written = WriteAll(t.fd, kept, t.path);
+  if (!written.ok()) {
+    ::close(t.fd);
+    return written.error();
+  }
+  Status closed = closeChecked(t.fd, t.path);
+  if (!closed.ok()) return closed.error();
+  return t.path;
+}
+
+Status removeFromFile(const std::string& name, const std::string& content, const tempFileMaker& makeTemp) {
+  const std::string backup = name + ".bck";
+  if (Status st = copyFile(name, backup); !st.ok()) return st;
+  Result<std::string> tmp = removeContentToTempFile(name, content, makeTemp);
+  if (!tmp.ok()) return tmp.error();
+  if (Status st = copyFile(tmp.value(), name); !st.ok()) return st;
+  if (::unlink(backup.c_str()) != 0) return systemError("remove", backup, errno);
+  return Success();
+}
+
 
 }  // namespace tarvo

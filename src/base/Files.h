@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Result.h"
 
@@ -51,5 +54,38 @@ class RemoveOnSignal {
   RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
   void Release();
 };
+
+// A new temporary file, open for writing, that receives a file's kept lines.
+struct tempFile {
+  int fd = -1;
+  std::string path;
+};
+using tempFileMaker = std::function<Result<tempFile>()>;
+// "complete-<digits>" in dir, created exclusively with mode 0600; the digits
+// come from random (a uniform integer below its bound).
+tempFileMaker systemTempFile(std::string dir, std::function<std::int64_t(std::int64_t)> random);
+
+// home joined with name and cleaned lexically: no "//", no "." elements,
+// ".." resolved, no trailing "/" ("" + ".bashrc" is ".bashrc").
+std::string joinPath(const std::string& home, const std::string& name);
+
+// Line-wise edits of a text file such as a shell start-up file. Lines end at
+// LF with one CR before it dropped; a last line without LF counts. Errors
+// read "<op> <path>: <reason>".
+// Whether a whole line equals lookFor.
+Result<bool> lineInFile(const std::string& name, const std::string& lookFor);
+// Appends "\n", content and "\n"; a failed write puts the file back as it was.
+Status appendToFile(const std::string& name, const std::string& content);
+// Removes every line equal to content: the file is copied to "<name>.bck",
+// the kept lines go to a temporary file which is copied back over name, and
+// the backup is removed.
+Status removeFromFile(const std::string& name, const std::string& content, const tempFileMaker& makeTemp);
+// The kept lines, each ended by LF, in a new temporary file; returns its path.
+Result<std::string> removeContentToTempFile(const std::string& name, const std::string& content,
+                                            const tempFileMaker& makeTemp);
+// A copy no more readable than its source.
+Status copyFile(const std::string& src, const std::string& dst);
+// The lines of data, as lineInFile reads them.
+std::vector<std::string> splitLines(const std::string& data);
 
 }  // namespace tarvo

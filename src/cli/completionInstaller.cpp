@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <random>
+#include <algorithm>
 
 #include "base/Files.h"
 #include "base/Strings.h"
@@ -23,11 +23,6 @@ const std::string kCompinitLine = "autoload -U +X compinit && compinit -i";
 const std::string kBashcompinitLine = "autoload -U +X bashcompinit && bashcompinit -i";
 const char* const kBashCandidates[] = {".bashrc", ".bash_profile", ".bash_login", ".profile"};
 
-std::string bashLine(const std::string& bin, const std::string& cmd) { return "complete -C " + bin + " " + cmd; }
-std::string zshLine(const std::string& bin, const std::string& cmd) {
-  return "complete -o nospace -F " + bin + " " + cmd;
-}
-
 tarvo::Error sysError(const char* op, const std::string& path, int errnum) {
   return tarvo::Error::Plain(SystemErrorText(op, path, errnum));
 }
@@ -43,30 +38,6 @@ Status checkPathIsPlain(const std::string& bin) {
           "unsafe path: only letters, digits and /._+-@ can be written into a shell start-up file");
     }
   }
-  return Success();
-}
-
-// Lines end at LF, with one CR right before it dropped; a last line without
-// LF counts as a line.
-std::vector<std::string> splitLines(const std::string& data) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < data.size()) {
-    const size_t nl = data.find('\n', start);
-    if (nl == std::string::npos) {
-      lines.push_back(data.substr(start));
-      break;
-    }
-    size_t end = nl;
-    if (end > start && data[end - 1] == '\r') --end;
-    lines.push_back(data.substr(start, end - start));
-    start = nl + 1;
-  }
-  return lines;
-}
-
-Status closeChecked(int fd, const std::string& path) {
-  if (::close(fd) != 0 && errno != EINTR) return sysError("close", path, errno);
   return Success();
 }
 
@@ -103,51 +74,6 @@ Result<std::string> getBinaryPath() {
   return joinPath(cwd, buf);
 }
 
-tempFileMaker systemTempFile(std::string dir) {
-  return [dir = std::move(dir)]() -> Result<tempFile> {
-    std::random_device seed;
-    std::mt19937 gen(seed());
-    const std::string prefix = (!dir.empty() && dir.back() == '/' ? dir : dir + "/") + "complete-";
-    for (int attempt = 0;; ++attempt) {
-      const std::string path = prefix + std::to_string(static_cast<uint32_t>(gen()));
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) return tempFile{fd, path};
-      if (errno != EEXIST || attempt >= 10000) return sysError("open", path, errno);
-    }
-  };
-}
-
-std::string joinPath(const std::string& home, const std::string& name) {
-  std::string joined = home.empty() ? name : (name.empty() ? home : home + "/" + name);
-  if (joined.empty()) return joined;
-  const bool rooted = joined[0] == '/';
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= joined.size()) {
-    size_t slash = joined.find('/', start);
-    if (slash == std::string::npos) slash = joined.size();
-    const std::string part = joined.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = rooted ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '/';
-    out += parts[i];
-  }
-  if (out.empty()) out = ".";
-  return out;
-}
-
 std::string getHomeDir(const World& world) {
   const std::string mock = world.getenv("MOCK_USER_HOME_DIR");
   if (!mock.empty()) {
@@ -178,150 +104,41 @@ std::vector<InstallerPtr> completionInstallers(Context& ctx, const std::string& 
   return installers;
 }
 
-Result<bool> lineInFile(const std::string& name, const std::string& lookFor) {
-  Result<std::string> data = ReadFile(name);
-  if (!data.ok()) return data.error();
-  for (const std::string& line : splitLines(data.value())) {
-    if (line == lookFor) return true;
-  }
-  return false;
+std::string bashInstaller::line(const std::string& cmd, const std::string& bin) const {
+  return "complete -C " + bin + " " + cmd;
 }
 
-Status appendToFile(const std::string& name, const std::string& content) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return sysError("open", name, errno);
-  struct stat before {};
-  const bool sized = ::fstat(fd, &before) == 0;
-  Status written = WriteAll(fd, "\n" + content + "\n", name);
-  if (!written.ok()) {
-    // A full disk may take part of the block: a cut line would run at every
-    // shell start-up, so the file goes back to what it was.
-    if (sized) (void)::ftruncate(fd, before.st_size);
-    ::close(fd);
-    return written;
-  }
-  return closeChecked(fd, name);
+std::string zshInstaller::line(const std::string& cmd, const std::string& bin) const {
+  return "complete -o nospace -F " + bin + " " + cmd;
 }
 
-Status copyFile(const std::string& src, const std::string& dst) {
-  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return sysError("open", src, errno);
-  // A new copy is no more readable than its source: a private rc file must
-  // not leave a world-readable backup behind.
-  mode_t mode = 0666;
-  struct stat st {};
-  if (::fstat(in, &st) == 0) mode = st.st_mode & 0666;
-  const int out = ::open(dst.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    return sysError("open", dst, err);
-  }
-  Result<std::string> data = ReadAll(in, src);
-  ::close(in);
-  if (!data.ok()) {
-    ::close(out);
-    return data.error();
-  }
-  Status written = WriteAll(out, data.value(), dst);
-  if (!written.ok()) {
-    ::close(out);
-    return written;
-  }
-  return closeChecked(out, dst);
-}
+// zsh knows `complete` only after bashcompinit, whose `complete` needs
+// compinit: each missing loader comes before the line.
+std::vector<std::string> zshInstaller::loaders() const { return {kCompinitLine, kBashcompinitLine}; }
 
-Result<std::string> removeContentToTempFile(const std::string& name, const std::string& content,
-                                            const tempFileMaker& makeTemp) {
-  const int in = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return sysError("open", name, errno);
-  Result<tempFile> tmp = makeTemp();
-  if (!tmp.ok()) {
-    ::close(in);
-    return tmp.error();
-  }
-  const tempFile& t = tmp.value();
-  Result<std::string> data = ReadAll(in, name);
-  ::close(in);
-  if (!data.ok()) {
-    ::close(t.fd);
-    return data.error();
-  }
-  std::string kept;
-  for (const std::string& line : splitLines(data.value())) {
-    if (line != content) kept += line + "\n";
-  }
-  // The rc file is rebuilt from this copy, so an incomplete copy must stop
-  // the removal instead of truncating the rc file.
-  Status written = WriteAll(t.fd, kept, t.path);
-  if (!written.ok()) {
-    ::close(t.fd);
-    return written.error();
-  }
-  Status closed = closeChecked(t.fd, t.path);
-  if (!closed.ok()) return closed.error();
-  return t.path;
-}
-
-Status removeFromFile(const std::string& name, const std::string& content, const tempFileMaker& makeTemp) {
-  const std::string backup = name + ".bck";
-  if (Status st = copyFile(name, backup); !st.ok()) return st;
-  Result<std::string> tmp = removeContentToTempFile(name, content, makeTemp);
-  if (!tmp.ok()) return tmp.error();
-  if (Status st = copyFile(tmp.value(), name); !st.ok()) return st;
-  if (::unlink(backup.c_str()) != 0) return sysError("remove", backup, errno);
-  return Success();
-}
-
-Result<installerOutcome> bashInstaller::Install(const std::string& cmd, const std::string& bin) {
+Result<installerOutcome> rcInstaller::Install(const std::string& cmd, const std::string& bin) {
   if (Status safe = checkPathIsPlain(bin); !safe.ok()) return safe.error();
-  const std::string line = bashLine(bin, cmd);
-  Result<bool> present = lineInFile(rc, line);
-  if (!present.ok()) return present.error();
-  if (present.value()) return settled("already installed in " + rc);
-  if (Status st = appendToFile(rc, line); !st.ok()) return st.error();
-  return changed();
-}
-
-Result<installerOutcome> bashInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
-  const std::string line = bashLine(bin, cmd);
-  Result<bool> present = lineInFile(rc, line);
-  if (!present.ok()) return present.error();
-  if (!present.value()) return settled("does not installed in " + rc);
-  if (Status st = removeFromFile(rc, line, makeTemp_); !st.ok()) return st.error();
-  return changed();
-}
-
-Result<installerOutcome> zshInstaller::Install(const std::string& cmd, const std::string& bin) {
-  if (Status safe = checkPathIsPlain(bin); !safe.ok()) return safe.error();
-  const std::string line = zshLine(bin, cmd);
+  const std::string wanted = line(cmd, bin);
   Result<std::string> data = ReadFile(rc);
   if (!data.ok()) return data.error();
-  bool hasLine = false;
-  bool hasCompinit = false;
-  bool hasBashcompinit = false;
-  for (const std::string& l : splitLines(data.value())) {
-    hasLine = hasLine || l == line;
-    hasCompinit = hasCompinit || l == kCompinitLine;
-    hasBashcompinit = hasBashcompinit || l == kBashcompinitLine;
-  }
-  if (hasLine) return settled("already installed in " + rc);
-  // zsh knows `complete` only after bashcompinit, whose `complete` needs
-  // compinit: each missing loader comes before the line.
+  const std::vector<std::string> lines = splitLines(data.value());
+  const auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  if (has(wanted)) return settled("already installed in " + rc);
   std::string content;
-  if (!hasCompinit) content += kCompinitLine + "\n";
-  if (!hasBashcompinit) content += kBashcompinitLine + "\n";
-  content += line;
+  for (const std::string& loader : loaders()) {
+    if (!has(loader)) content += loader + "\n";
+  }
+  content += wanted;
   if (Status st = appendToFile(rc, content); !st.ok()) return st.error();
   return changed();
 }
 
-Result<installerOutcome> zshInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
-  const std::string line = zshLine(bin, cmd);
-  Result<bool> present = lineInFile(rc, line);
+Result<installerOutcome> rcInstaller::Uninstall(const std::string& cmd, const std::string& bin) {
+  const std::string wanted = line(cmd, bin);
+  Result<bool> present = lineInFile(rc, wanted);
   if (!present.ok()) return present.error();
   if (!present.value()) return settled("does not installed in " + rc);
-  if (Status st = removeFromFile(rc, line, makeTemp_); !st.ok()) return st.error();
+  if (Status st = removeFromFile(rc, wanted, makeTemp_); !st.ok()) return st.error();
   return changed();
 }
 
@@ -334,7 +151,7 @@ bool installCompletion(Context& ctx, const std::string& cmd, const World& world)
   }
   bool clean = true;
   for (const InstallerPtr& installer :
-       completionInstallers(ctx, getHomeDir(world), systemTempFile(tempDirectory(world.getenv)))) {
+       completionInstallers(ctx, getHomeDir(world), systemTempFile(tempDirectory(world.getenv), world.random))) {
     Result<installerOutcome> st = installer->Install(cmd, bin.value());
     if (!st.ok() || st->settled) {
       Error(ctx.Stderr(), "install completion failed for " + bin.value() + " " + messageOf(st) + "\n");
@@ -353,7 +170,7 @@ bool uninstallCompletion(Context& ctx, const std::string& cmd, const World& worl
   }
   bool clean = true;
   for (const InstallerPtr& installer :
-       completionInstallers(ctx, getHomeDir(world), systemTempFile(tempDirectory(world.getenv)))) {
+       completionInstallers(ctx, getHomeDir(world), systemTempFile(tempDirectory(world.getenv), world.random))) {
     Result<installerOutcome> st = installer->Uninstall(cmd, bin.value());
     if (!st.ok() || st->settled) {
       Error(ctx.Stderr(), "uninstall " + messageOf(st) + " failed\n");

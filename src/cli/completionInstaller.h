@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "base/Result.h"
 #include "base/World.h"
 #include "cli/Command.h"
@@ -33,15 +34,6 @@ struct installerOutcome {
   std::optional<std::string> settled;
 };
 
-// A new temporary file, open for writing, that receives an rc file's kept lines.
-struct tempFile {
-  int fd = -1;
-  std::string path;
-};
-using tempFileMaker = std::function<Result<tempFile>()>;
-// "complete-<digits>" in dir, created exclusively with mode 0600.
-tempFileMaker systemTempFile(std::string dir);
-
 class completionInstaller {
  public:
   virtual ~completionInstaller() = default;
@@ -50,47 +42,51 @@ class completionInstaller {
 };
 using InstallerPtr = std::unique_ptr<completionInstaller>;
 
-class bashInstaller final : public completionInstaller {
+// One rc file's registration, installed and removed the same way for every
+// shell: a line that names the executable, and the lines that must come
+// before it once in the file.
+class rcInstaller : public completionInstaller {
  public:
-  bashInstaller(std::string rcPath, tempFileMaker makeTemp) : rc(std::move(rcPath)), makeTemp_(std::move(makeTemp)) {}
-  Result<installerOutcome> Install(const std::string& cmd, const std::string& bin) override;
-  Result<installerOutcome> Uninstall(const std::string& cmd, const std::string& bin) override;
+  Result<installerOutcome> Install(const std::string& cmd, const std::string& bin) final;
+  Result<installerOutcome> Uninstall(const std::string& cmd, const std::string& bin) final;
 
   std::string rc;
+
+ protected:
+  rcInstaller(std::string rcPath, tempFileMaker makeTemp) : rc(std::move(rcPath)), makeTemp_(std::move(makeTemp)) {}
+  virtual std::string line(const std::string& cmd, const std::string& bin) const = 0;
+  virtual std::vector<std::string> loaders() const { return {}; }
 
  private:
   tempFileMaker makeTemp_;
 };
 
-class zshInstaller final : public completionInstaller {
+// bash: `complete -C <bin> <cmd>`.
+class bashInstaller final : public rcInstaller {
  public:
-  zshInstaller(std::string rcPath, tempFileMaker makeTemp) : rc(std::move(rcPath)), makeTemp_(std::move(makeTemp)) {}
-  Result<installerOutcome> Install(const std::string& cmd, const std::string& bin) override;
-  Result<installerOutcome> Uninstall(const std::string& cmd, const std::string& bin) override;
-
-  std::string rc;
+  bashInstaller(std::string rcPath, tempFileMaker makeTemp) : rcInstaller(std::move(rcPath), std::move(makeTemp)) {}
 
  private:
-  tempFileMaker makeTemp_;
+  std::string line(const std::string& cmd, const std::string& bin) const override;
+};
+
+// zsh: the same `complete` through bashcompinit, which needs compinit.
+class zshInstaller final : public rcInstaller {
+ public:
+  zshInstaller(std::string rcPath, tempFileMaker makeTemp) : rcInstaller(std::move(rcPath), std::move(makeTemp)) {}
+
+ private:
+  std::string line(const std::string& cmd, const std::string& bin) const override;
+  std::vector<std::string> loaders() const override;
 };
 
 // Home directory for the rc files: MOCK_USER_HOME_DIR (created if missing),
 // else the user database's entry, else "".
 std::string getHomeDir(const World& world);
-// home joined with name and cleaned lexically ("" + ".bashrc" is ".bashrc").
-std::string joinPath(const std::string& home, const std::string& name);
 // Prints the candidate path on ctx's writer; returns it when it exists, else "".
 std::string rcFile(Context& ctx, const std::string& home, const std::string& name);
 // The first existing bash candidate, then .zshrc when it exists.
 std::vector<InstallerPtr> completionInstallers(Context& ctx, const std::string& home, const tempFileMaker& makeTemp);
-
-// File operations; errors read "<op> <path>: <reason>".
-Result<bool> lineInFile(const std::string& name, const std::string& lookFor);
-Status appendToFile(const std::string& name, const std::string& content);
-Status removeFromFile(const std::string& name, const std::string& content, const tempFileMaker& makeTemp);
-Result<std::string> removeContentToTempFile(const std::string& name, const std::string& content,
-                                            const tempFileMaker& makeTemp);
-Status copyFile(const std::string& src, const std::string& dst);
 
 // Each returns false when an installer failed for a reason other than the
 // file's state, so the command ends with status 1.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <vector>
 #include <regex>
 #include <sstream>
 
@@ -36,6 +38,11 @@ struct TempDir {
 
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
+}
+
+// Numbers 0, 1, 2, ... for the temporary files' names.
+std::function<std::int64_t(std::int64_t)> counting() {
+  return [n = std::int64_t{0}](std::int64_t) mutable { return n++; };
 }
 
 std::string readFile(const std::string& path) {
@@ -128,7 +135,7 @@ TEST(RemoveContentToTempFile, KeepsEveryOtherLineEndedByLf) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     writeFile(dir / "rc", c.content);
-    Result<std::string> tmp = removeContentToTempFile(dir / "rc", "X", systemTempFile(dir.path));
+    Result<std::string> tmp = removeContentToTempFile(dir / "rc", "X", systemTempFile(dir.path, counting()));
     ASSERT_TRUE(tmp.ok()) << tmp.error().text;
     EXPECT_EQ(readFile(tmp.value()), c.want);
     EXPECT_EQ(readFile(dir / "rc"), c.content);
@@ -138,9 +145,18 @@ TEST(RemoveContentToTempFile, KeepsEveryOtherLineEndedByLf) {
 
 TEST(SystemTempFile, CreatesAPrivateNumberedFileOnce) {
   TempDir dir;
-  Result<tempFile> a = systemTempFile(dir.path + "/")();
-  Result<tempFile> b = systemTempFile(dir.path)();
+  // The second file draws the first one's number again and must move on.
+  auto draws = std::make_shared<std::vector<std::int64_t>>(std::vector<std::int64_t>{8, 7, 7});
+  auto random = [draws](std::int64_t) {
+    const std::int64_t n = draws->back();
+    draws->pop_back();
+    return n;
+  };
+  Result<tempFile> a = systemTempFile(dir.path + "/", random)();
+  Result<tempFile> b = systemTempFile(dir.path, random)();
   ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_EQ(a->path, dir / "complete-7");
+  EXPECT_EQ(b->path, dir / "complete-8");
   ::close(a->fd);
   ::close(b->fd);
   const std::regex name("complete-[0-9]+");
@@ -149,7 +165,7 @@ TEST(SystemTempFile, CreatesAPrivateNumberedFileOnce) {
   EXPECT_NE(a->path, b->path);
   EXPECT_EQ(modeOf(a->path), 0600u);
 
-  Result<tempFile> missing = systemTempFile(dir / "nope")();
+  Result<tempFile> missing = systemTempFile(dir / "nope", counting())();
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(std::regex_match(missing.error().text,
                                std::regex("open " + dir.path + "/nope/complete-[0-9]+: no such file or directory")))
@@ -184,7 +200,7 @@ TEST(RemoveFromFile, RewritesInPlaceAndDropsTheBackup) {
   const std::string rc = dir / ".zshrc";
   writeFile(rc, "a\r\n\r\ncomplete -o nospace -F /b/tarvo tarvo\r\n");
   ::chmod(rc.c_str(), 0640);
-  Status st = removeFromFile(rc, "complete -o nospace -F /b/tarvo tarvo", systemTempFile(dir.path));
+  Status st = removeFromFile(rc, "complete -o nospace -F /b/tarvo tarvo", systemTempFile(dir.path, counting()));
   ASSERT_TRUE(st.ok()) << st.error().text;
   EXPECT_EQ(readFile(rc), "a\n\n");
   EXPECT_EQ(modeOf(rc), 0640u);
@@ -199,17 +215,17 @@ struct Env {
   explicit Env(std::map<std::string, std::string> variables) : vars(std::move(variables)) {
     world.getenv = [this](const std::string& name) { return vars.count(name) ? vars[name] : std::string(); };
     world.userHome = [] { return std::string(); };
+    world.random = counting();
   }
   const World& getter() const { return world; }
 };
-
 
 TEST(Install, RefusesPathsTheShellWouldSplitOrInterpret) {
   TempDir dir;
   writeFile(dir / ".bashrc", "x\n");
   writeFile(dir / ".zshrc", "y\n");
-  bashInstaller bash(dir / ".bashrc", systemTempFile(dir.path));
-  zshInstaller zsh(dir / ".zshrc", systemTempFile(dir.path));
+  bashInstaller bash(dir / ".bashrc", systemTempFile(dir.path, counting()));
+  zshInstaller zsh(dir / ".zshrc", systemTempFile(dir.path, counting()));
   for (const char* bin : {"/opt/my tools/tarvo", "/opt/a;rm -rf ~/tarvo", "/opt/$(x)/tarvo", "/opt/é/tarvo",
                           "/opt/a\nb/tarvo", "/opt/'q'/tarvo"}) {
     SCOPED_TRACE(bin);
