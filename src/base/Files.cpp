@@ -454,5 +454,4 @@ Status removeFromFile(const std::string& name, const std::string& content, const
   return Success();
 }
 
-
 }  // namespace tarvo

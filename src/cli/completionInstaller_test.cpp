@@ -11,9 +11,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <vector>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "cli/Context.h"
 #include "cli/Output.h"
