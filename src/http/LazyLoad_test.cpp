@@ -23,12 +23,8 @@ TEST(CurlTransport, LoadsLibcurlOnlyWhenARequestIsSent) {
     return TestHttpServer::Answer{TestHttpServer::Reply(200, {}, "{}")};
   });
   CurlTransport curl(CurlOptions{});
-  std::ostringstream log;
-  World world;
-  world.now = [] { return testing::Utc(2024, 3, 5, 7, 8, 9); };
-  world.sleep = [](std::chrono::nanoseconds) {};
-  world.random = [](std::int64_t) { return 0; };
-  RetryingClient client(curl, log, world);
+  testing::FakeWorld fake;
+  RetryingClient client(curl, fake.err, fake.world());
   EXPECT_FALSE(curlLoaded());
 
   Result<Response> response = client.Do(Request{"GET", server.Url("/"), {}, ""});

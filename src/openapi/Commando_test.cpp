@@ -97,9 +97,10 @@ struct Harness {
   std::vector<nanoseconds> waits;
 
   Outcome run(const cli::Args& args) {
+    testing::FakeWorld fakeWorld;
+    // Log lines are in local time: one that is not UTC shows it.
     ::setenv("TZ", "CST-8", 1);
     ::tzset();
-    testing::FakeWorld fakeWorld;
     World& world = fakeWorld.world();
     world.now = fixedNow;
     world.newTransport = [this] { return std::make_unique<Forward>(fake); };

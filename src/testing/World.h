@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/World.h"
 #include "http/HttpTransport.h"
@@ -45,27 +46,36 @@ inline void UseUtcAsLocalTime() {
 // A whole world in one object: HOME is a fresh temporary directory, the
 // environment is the map env (read at each lookup, so a test may change it
 // between runs), standard input reads from in, the outputs go to out and
-// err, the clock stands at 2024-03-05 07:08:09 UTC, sleeps return at once,
-// random numbers are half their bound, and a transport is a test failure
-// unless newTransport is replaced. Not copyable: world() refers into it.
+// err, the clock stands at 2024-03-05 07:08:09 UTC and moves only when the
+// code sleeps (each sleep is recorded in sleeps and returns at once), random
+// numbers are half their bound (each bound recorded in randomBounds), local
+// time reads as UTC, and a transport is a test failure unless newTransport
+// is replaced. Not copyable: world() refers into it.
 class FakeWorld {
  public:
   FakeWorld() {
+    UseUtcAsLocalTime();
     env["HOME"] = home.path();
     world_.getenv = [this](const std::string& name) {
       auto found = env.find(name);
       return found == env.end() ? std::string() : found->second;
     };
     world_.userHome = [this] { return userHome; };
-    world_.now = [] { return Utc(2024, 3, 5, 7, 8, 9); };
+    world_.now = [this] { return clock; };
     world_.out = &out;
     world_.err = &err;
     world_.in = &in;
     world_.newTransport = []() -> std::unique_ptr<http::HttpTransport> {
       throw std::logic_error("this test's world has no transport");
     };
-    world_.sleep = [](std::chrono::nanoseconds) {};
-    world_.random = [](std::int64_t bound) { return bound / 2; };
+    world_.sleep = [this](std::chrono::nanoseconds wait) {
+      sleeps.push_back(wait);
+      clock += std::chrono::duration_cast<std::chrono::system_clock::duration>(wait);
+    };
+    world_.random = [this](std::int64_t bound) {
+      randomBounds.push_back(bound);
+      return bound / 2;
+    };
   }
   FakeWorld(const FakeWorld&) = delete;
   FakeWorld& operator=(const FakeWorld&) = delete;
@@ -87,6 +97,9 @@ class FakeWorld {
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
+  std::chrono::system_clock::time_point clock = Utc(2024, 3, 5, 7, 8, 9);
+  std::vector<std::chrono::nanoseconds> sleeps;
+  std::vector<std::int64_t> randomBounds;
 
  private:
   World world_;
