@@ -127,15 +127,16 @@ class Save(Home):
         self.assertEqual(self.read(self.path), CONFIG_TWO)
         self.assertEqual(sorted(os.listdir(self.dir)), ["config.json"])
 
-    def test_failed_migration_save_stops_start_up(self):
+    def test_failed_migration_save_leaves_nothing_and_fails_only_what_needs_it(self):
         self.write(os.path.join(self.home, ".tarvocli", "credentials"),
                    "[default]\ntarvo_access_key_id = AKIDOLD\ntarvo_access_key_secret = OLDSECRET\n")
         proc = self.run_tarvo(["version"], preexec=limit_file_size(64))
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"0.0.2\n", b""))
+        self.assertEqual(os.listdir(self.dir), [])
+        proc = self.run_tarvo(["configure", "get"], preexec=limit_file_size(64))
         self.assertEqual(proc.returncode, 1)
-        self.assertEqual(proc.stdout, b"")
         self.assertEqual(proc.stderr.decode(),
-                         "ERROR: load current configuration failed init config failed save failed write %s: "
-                         "file too large" % self.path)
+                         "load configuration failed save failed write %s: file too large\n" % self.path)
         self.assertEqual(os.listdir(self.dir), [])
 
     def test_file_size_limit_with_its_signal_fails_the_save_cleanly(self):
@@ -335,10 +336,7 @@ class Concurrency(Home):
             proc = self.run_tarvo(["version"])
         finally:
             os.close(fd)
-        self.assertEqual(proc.returncode, 1)
-        self.assertEqual(proc.stderr.decode(),
-                         "ERROR: load current configuration failed init config failed save failed "
-                         "lock %s: held by another process for more than 10 s" % self.dir)
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"0.0.2\n", b""))
         self.assertEqual(os.listdir(self.dir), [])
         proc = self.run_tarvo(["configure", "get", "profile"])
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"profile=default\n\n", b""))
@@ -346,14 +344,15 @@ class Concurrency(Home):
 
 
 class Directory(Home):
-    def test_directory_that_cannot_be_created_stops_with_one_line(self):
+    def test_directory_that_cannot_be_created_fails_only_a_save(self):
         link = os.path.join(self.root, "gone")
         os.symlink(os.path.join(self.root, "missing", "home"), link)
         proc = self.run_tarvo(["version"], HOME=link)
-        self.assertEqual(proc.stdout, b"")
-        self.assertEqual(proc.stderr.decode(), "mkdir %s: file exists\n" % link)
-        self.assertNotEqual(proc.returncode, 0)
-        self.assertGreater(proc.returncode, 0, "killed by a signal")
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"0.0.2\n", b""))
+        proc = self.run_tarvo(["configure", "set", "--region", "r"], HOME=link)
+        self.assertEqual((proc.returncode, proc.stdout), (1, b""))
+        self.assertEqual(proc.stderr.decode(), "ERROR: cannot create the configuration directory %s/.tarvo: "
+                         "mkdir %s: file exists\n" % (link, link))
 
     def test_missing_parents_are_created(self):
         home = os.path.join(self.root, "a", "b")
