@@ -33,7 +33,7 @@ constexpr int kSlips = 1;
 
 std::vector<std::string> LookalikeFlags(const std::string& name, const FlagSet& flags) {
   const std::u32string word = folded(name);
-  int best = kSlips + 1;
+  int best = kSlips;
   std::vector<std::string> nearest;
   for (const auto& f : flags.Flags()) {
     const std::u32string own = folded(f->Name);

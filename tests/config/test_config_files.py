@@ -10,6 +10,7 @@ at a real terminal.
 usage: test_config_files.py <tarvo> [unittest options]
 """
 import fcntl
+import http.server
 import json
 import os
 import pty
@@ -359,6 +360,87 @@ class Directory(Home):
         proc = self.run_tarvo(["configure", "set", "--region", "r"], HOME=home)
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
         self.assertTrue(os.path.isfile(os.path.join(home, ".tarvo", "config.json")))
+
+
+class NoHome(Home):
+    """A user without a writable home (nobody's /nonexistent, a read-only home)
+    runs everything that saves nothing; a save fails with one line."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run as another user")
+        os.chmod(self.root, 0o755)
+        shutil.rmtree(self.dir)
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Reply)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def tearDown(self):
+        if hasattr(self, "server"):
+            self.server.shutdown()
+            self.server.server_close()
+        super().tearDown()
+
+    def as_nobody(self, args, home, **env):
+        full = self.env(HOME=home, **env)
+        return subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", TARVO] + args,
+                              env=full, cwd="/", capture_output=True, timeout=60)
+
+    def homes(self):
+        # A home that does not exist and cannot be made, and one that exists
+        # but is not the user's to write.
+        return ((os.path.join(self.root, "nonexistent"), os.path.join(self.root, "nonexistent")),
+                (self.home, os.path.join(self.home, ".tarvo")))
+
+    def test_everything_but_a_save_works(self):
+        keys = {"TARVO_ACCESS_KEY_ID": "ENVKEY", "TARVO_ACCESS_KEY_SECRET": "envsecret", "TARVO_REGION": "qb-east-1"}
+        port = self.server.server_address[1]
+        for home, _ in self.homes():
+            with self.subTest(home=home):
+                proc = self.as_nobody(["version"], home)
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"0.0.2\n", b""))
+                proc = self.as_nobody(["--help"], home)
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+                # A first run: the default profile's language.
+                self.assertTrue(proc.stdout.startswith("霁川云CLI命令行工具 0.0.2\n".encode()), proc.stdout[:80])
+                proc = self.as_nobody([], home, COMP_LINE="tarvo gux DescribeRegi", COMP_POINT="22")
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"DescribeRegions\n", b""))
+                proc = self.as_nobody(["gux", "DescribeZones", "--dryrun"], home, **keys)
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+                self.assertIn(b"Accesskey=ENVKEY&Action=DescribeZones&Region=qb-east-1&", proc.stdout)
+                proc = self.as_nobody(["gux", "DescribeZones", "--protocol", "http",
+                                       "--endpoint", "127.0.0.1:%d" % port], home, **keys)
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b'{\n\t"Zones": []\n}\n', b""))
+                self.assertFalse(os.path.exists(os.path.join(home, ".tarvo")))
+
+    def test_a_save_fails_naming_the_directory(self):
+        for home, made in self.homes():
+            with self.subTest(home=home):
+                want = ("ERROR: cannot create the configuration directory %s/.tarvo: mkdir %s: permission denied\n"
+                        % (home, made))
+                for args in (["configure", "set", "--region", "r"], ["configure", "delete", "--profile", "a"]):
+                    proc = self.as_nobody(args, home)
+                    self.assertEqual((proc.returncode, proc.stdout, proc.stderr.decode()), (1, b"", want), args)
+                proc = subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                                       TARVO, "configure"], input=b"ID\nSECRET\n\n\n\n", env=self.env(HOME=home),
+                                      cwd="/", capture_output=True, timeout=60)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, want))
+                self.assertFalse(os.path.exists(os.path.join(home, ".tarvo")))
+
+
+class Reply(http.server.BaseHTTPRequestHandler):
+    """A loopback stand-in for an API that answers every GET alike."""
+
+    def do_GET(self):
+        body = b'{"Zones": []}'
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
 
 
 class Terminal(Home):
