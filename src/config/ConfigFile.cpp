@@ -43,10 +43,6 @@ int statErrno(const std::string& path, struct stat* st = nullptr) {
   return ::stat(path.c_str(), st != nullptr ? st : &local) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
-namespace {
-
 std::string configDirectory(const World& world) { return hookGetHomePath(GetHomePath)(world) + "/.tarvo"; }
 
 Status makeConfigDirectory(const std::string& path) {
