@@ -20,10 +20,27 @@ openapi::CallProfile toCallProfile(const config::Profile& p) {
   return openapi::CallProfile{p.Name, p.RegionId, p.AccessKeyId, p.AccessKeySecret, p.Language, p.Protocol};
 }
 
-Result<openapi::CallProfile> loadCallProfile(const World& world, cli::Context& ctx) {
-  auto loaded = config::LoadProfileWithContext(world, ctx);
-  if (!loaded.ok()) return loaded.error();
-  return toCallProfile(loaded.value());
+// The profile a run falls back on when the configuration file cannot be
+// used: the first-run profile, with help in English as for a profile the
+// file does not hold.
+config::Profile fallbackProfile() {
+  config::Profile p = config::NewProfile("default");
+  p.Language = "en";
+  return p;
+}
+
+openapi::ProfileLoad loadCallProfile(const World& world, cli::Context& ctx) {
+  std::optional<config::FileProblem> problem;
+  auto loaded = config::LoadProfileWithContext(world, ctx, &problem);
+  if (loaded.ok()) return {toCallProfile(loaded.value()), std::nullopt, ""};
+  openapi::ProfileLoad load{loaded.error(), std::nullopt, ""};
+  if (problem) {
+    config::Profile fallback = fallbackProfile();
+    fallback.OverwriteWithFlags(ctx);
+    load.fallback = toCallProfile(fallback);
+    load.warning = problem->Warning();
+  }
+  return load;
 }
 
 }  // namespace
@@ -33,10 +50,12 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   std::ostream& out = *world.out;
   std::ostream& err = *world.err;
 
-  Result<config::SelectedProfile> current = config::LoadCurrentProfile(world);
-  if (!current.ok()) return current.error();
-  // A file that decodes but lacks its current profile must not lock the user
-  // out of `configure`, which repairs it; API calls still report it.
+  // A file that cannot be used, or that lacks its current profile, must not
+  // lock the user out of `configure`, which repairs it, nor of help; API
+  // calls decide for themselves when they load their profile.
+  std::optional<config::FileProblem> problem;
+  Result<config::SelectedProfile> current = config::LoadCurrentProfile(world, &problem);
+  if (!current.ok()) current = config::SelectedProfile{fallbackProfile(), false};
   if (!current->found) current->profile.Language = "en";
   i18n::SetLanguage(current->profile.Language);
 
@@ -66,6 +85,10 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   root.context = std::make_unique<cli::Context>(out, err);
   root.context->EnterCommand(cmd.get());
   root.context->SetCompletion(cli::ParseCompletionForShell(world.getenv));
+  // The shell shows whatever a completion run writes in the user's prompt:
+  // nothing but the candidates may reach it, not even a log line.
+  if (root.context->GetCompletion() != nullptr && world.err != nullptr) world.err->setstate(std::ios::badbit);
+  if (problem) root.context->SetHelpNotice(problem->Warning());
   cmd->AddSubCommand(config::NewConfigureCommand(world));
   cmd->AddSubCommand(cli::NewVersionCommand());
   cmd->AddSubCommand(cli::NewAutoCompleteCommand(world));

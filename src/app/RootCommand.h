@@ -34,12 +34,13 @@ struct Catalogue {
 // Builds the root command `tarvo` over world and the catalogue, in start-up
 // order: colour off, the current profile loaded and its language set, the
 // dispatcher with the catalogue, the root with its flags, the context
-// entered, a pending completion request, then the subcommands. Fails with
-// the loader's text when the current profile cannot be loaded.
+// entered, a pending completion request, then the subcommands. A
+// configuration file that cannot be used does not stop it: help then starts
+// with a warning naming the file, and each API call decides (Commando).
 Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue);
 
-// NewRootCommand and Execute; a profile that cannot be loaded is reported on
-// world.err and ends the run with status 1.
+// NewRootCommand and Execute; a root command that cannot be built is
+// reported on world.err and ends the run with status 1.
 int Run(const World& world, Catalogue catalogue, const std::vector<std::string>& args);
 
 }  // namespace tarvo::app

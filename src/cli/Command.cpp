@@ -81,6 +81,7 @@ Status Command::executeInner(Context& ctx, std::span<const std::string> args) {
 }
 
 Status Command::executeHelp(Context& ctx, const Args& args) {
+  ctx.PrintHelpNotice();
   if (Help) return Help(ctx, args);
   PrintHead(ctx);
   PrintUsage(ctx);

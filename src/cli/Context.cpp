@@ -3,6 +3,7 @@
 #include "base/Strings.h"
 #include "cli/Command.h"
 #include "cli/Errors.h"
+#include "cli/Output.h"
 
 namespace tarvo::cli {
 
@@ -18,6 +19,12 @@ FlagPtr NewHelpFlag() {
 }
 
 Flag* HelpFlag(FlagSet& flags) { return flags.Get("help"); }
+
+void Context::PrintHelpNotice() {
+  if (helpNotice_.empty()) return;
+  Error(*stderr_, helpNotice_ + "\n");
+  helpNotice_.clear();
+}
 
 void Context::EnterCommand(cli::Command* cmd) {
   command_ = cmd;

@@ -33,11 +33,18 @@ class Context final : public flagDetector {
   bool help() const { return help_; }
   void SetHelp() { help_ = true; }
 
+  // A line for standard error ahead of any help screen of this run: what
+  // went wrong at start-up that help cannot show otherwise (it is printed
+  // once, and never in a completion run, which prints no help).
+  void SetHelpNotice(std::string line) { helpNotice_ = std::move(line); }
+  void PrintHelpNotice();
+
   Result<Flag*> detectFlag(const std::string& name) override;
   Result<Flag*> detectFlagByShorthand(char32_t ch) override;
 
  private:
   bool help_ = false;
+  std::string helpNotice_;
   FlagSetPtr flags_;
   FlagSetPtr unknownFlags_;
   cli::Command* command_ = nullptr;

@@ -15,6 +15,10 @@ tarvo::Error NewInvalidFlagError(const std::string& name, Context&) {
   return tarvo::Error::Plain("invalid flag " + name);
 }
 
+tarvo::Error NewMistypedFlagError(const std::string& name, std::vector<std::string> lookalikes) {
+  return tarvo::Error::Suggestible("invalid flag " + name, std::move(lookalikes));
+}
+
 tarvo::Error NewErrorWithTip(const tarvo::Error& err, std::string tip) {
   return tarvo::Error::WithTip(err.text, std::move(tip));
 }

@@ -35,4 +35,23 @@ int CalculateStringDistance(std::string_view source, std::string_view target) {
   return DistanceForStrings(DecodeUtf8(source), DecodeUtf8(target), DefaultOptions());
 }
 
+int TypoDistance(std::u32string_view a, std::u32string_view b) {
+  const size_t width = b.size() + 1;
+  // Three rows: a swap looks two rows back.
+  std::vector<int> rows[3] = {std::vector<int>(width), std::vector<int>(width), std::vector<int>(width)};
+  for (size_t j = 0; j < width; ++j) rows[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    const std::vector<int>& prev = rows[(i - 1) % 3];
+    std::vector<int>& cur = rows[i % 3];
+    cur[0] = static_cast<int>(i);
+    for (size_t j = 1; j < width; ++j) {
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        cur[j] = std::min(cur[j], rows[(i - 2) % 3][j - 2] + 1);
+      }
+    }
+  }
+  return rows[a.size() % 3][width - 1];
+}
+
 }  // namespace tarvo::cli

@@ -22,4 +22,9 @@ int DistanceForStrings(std::u32string_view source, std::u32string_view target, c
 // Distance in code points under DefaultOptions.
 int CalculateStringDistance(std::string_view source, std::string_view target);
 
+// The number of typing slips between two words: each inserted, deleted or
+// replaced code point counts 1, and so does each swap of two neighbours
+// ("regoin" is 1 from "region").
+int TypoDistance(std::u32string_view source, std::u32string_view target);
+
 }  // namespace tarvo::cli

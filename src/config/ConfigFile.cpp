@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "base/DirectoryLock.h"
-#include "base/Fatal.h"
 #include "base/Files.h"
 #include "base/Strings.h"
 #include "cli/Context.h"
@@ -44,14 +43,18 @@ int statErrno(const std::string& path, struct stat* st = nullptr) {
   return ::stat(path.c_str(), st != nullptr ? st : &local) == 0 ? 0 : errno;
 }
 
+std::string configDirectory(const World& world) { return hookGetHomePath(GetHomePath)(world) + "/.tarvo"; }
+
+Status makeConfigDirectory(const std::string& path) {
+  if (statErrno(path) != ENOENT) return Success();
+  return MakeDirectories(path, 0755);
+}
+
 }  // namespace
 
 std::string GetConfigPath(const World& world) {
-  const std::string path = hookGetHomePath(GetHomePath)(world) + "/.tarvo";
-  if (statErrno(path) == ENOENT) {
-    Status made = MakeDirectories(path, 0755);
-    if (!made.ok()) FatalStop(made.error().text);
-  }
+  const std::string path = configDirectory(world);
+  (void)makeConfigDirectory(path);
   return path;
 }
 
@@ -100,7 +103,11 @@ ConfigurationLock::~ConfigurationLock() { --heldLocks; }
 
 Result<ConfigurationLock> LockConfiguration(const World& world, const LockWait& wait) {
   if (heldLocks > 0) return ConfigurationLock(DirectoryLock());
-  Result<DirectoryLock> lock = LockDirectory(GetConfigPath(world), wait);
+  const std::string dir = configDirectory(world);
+  if (Status made = makeConfigDirectory(dir); !made.ok()) {
+    return Error::Plain("cannot create the configuration directory " + dir + ": " + made.error().text);
+  }
+  Result<DirectoryLock> lock = LockDirectory(dir, wait);
   if (!lock.ok()) return lock.error();
   return ConfigurationLock(std::move(lock.value()));
 }
@@ -121,18 +128,50 @@ Result<Loaded> loadConfiguration(const World& world) {
   return hookLoadConfiguration(LoadConfiguration)(world, defaultConfigFile(world));
 }
 
-Result<SelectedProfile> LoadProfile(const World& world, const std::string& path, const std::string& name) {
+namespace {
+
+// A load error as one line: a legacy parse fault comes with blanks and a
+// line end around it.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string FileProblem::Warning() const { return "WARNING: configuration file " + path + " not used: " + reason; }
+
+std::string NamingFile(const std::string& text, const std::string& path) {
+  std::string named = text;
+  while (!named.empty() && named.back() == '\n') named.pop_back();
+  if (named.find(path) == std::string::npos) named += " (" + path + ")";
+  return named;
+}
+
+Result<SelectedProfile> LoadProfile(const World& world, const std::string& path, const std::string& name,
+                                    std::optional<FileProblem>* problem) {
   Result<Configuration> loaded = WithoutFault(hookLoadConfiguration(LoadConfiguration)(world, path));
-  if (!loaded.ok()) return Error::Plain("init config failed " + loaded.error().text);
+  if (!loaded.ok()) {
+    if (problem != nullptr) {
+      *problem = FileProblem{path, oneLine(loaded.error().text)};
+    }
+    return Error::Plain("init config failed " + loaded.error().text);
+  }
   auto parent = std::make_shared<const Configuration>(std::move(loaded.value()));
   auto [profile, found] = parent->GetProfile(name.empty() ? parent->CurrentProfile : name);
   profile.parent = parent;
   return SelectedProfile{std::move(profile), found};
 }
 
-Result<SelectedProfile> LoadCurrentProfile(const World& world) { return LoadProfile(world, defaultConfigFile(world), ""); }
+Result<SelectedProfile> LoadCurrentProfile(const World& world, std::optional<FileProblem>* problem) {
+  return LoadProfile(world, defaultConfigFile(world), "", problem);
+}
 
-Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx) {
+Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx, std::optional<FileProblem>* problem) {
   Profile profile;
   if (world.getenv("ZEPHRACLOUD_IGNORE_PROFILE") == "TRUE") {
     profile = NewProfile("default");
@@ -143,7 +182,7 @@ Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx) {
         pathFlag != nullptr && pathFlag->IsAssigned() ? pathFlag->GetValue().first : defaultConfigFile(world);
     cli::Flag* nameFlag = ProfileFlag(ctx.Flags());
     const std::string name = nameFlag != nullptr && nameFlag->IsAssigned() ? nameFlag->GetValue().first : "";
-    Result<Profile> loaded = KnownProfile(LoadProfile(world, path, name));
+    Result<Profile> loaded = KnownProfile(LoadProfile(world, path, name, problem));
     if (!loaded.ok()) return loaded.error();
     profile = std::move(loaded.value());
   }

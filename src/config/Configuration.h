@@ -102,8 +102,8 @@ Result<Profile> KnownProfile(Result<SelectedProfile> selected);
 // HOMEDRIVE followed by HOMEPATH when not empty, else USERPROFILE.
 std::string GetHomePath(const World& world);
 // The home directory followed by "/.tarvo", created with its parents (0755)
-// when missing. A directory that cannot be created stops the process with
-// the system's error text.
+// when missing. A home that cannot hold it (missing, read-only) is no fault
+// here: reading then finds no file, and only a save fails (LockConfiguration).
 std::string GetConfigPath(const World& world);
 // GetConfigPath() + "/config.json", the only file that is ever saved.
 std::string defaultConfigFile(const World& world);
@@ -132,16 +132,35 @@ class ConfigurationLock {
 };
 // Locks GetConfigPath() (creating it if needed), waiting up to 10 s for
 // another process; a lock this process already holds is not taken again.
+// A directory that cannot be created is the error "cannot create the
+// configuration directory <dir>: <system error>".
 Result<ConfigurationLock> LockConfiguration(const World& world, const LockWait& wait = {});
+
+// A configuration file that could not be used: its path and why (the load's
+// error or fault, on one line).
+struct FileProblem {
+  std::string path;
+  std::string reason;
+
+  // "WARNING: configuration file <path> not used: <reason>", no line end.
+  std::string Warning() const;
+};
+
+// text without a final line end, followed by " (<path>)" unless it names
+// path already: a decoding fault alone does not say which file it is about.
+std::string NamingFile(const std::string& text, const std::string& path);
 
 // LoadConfiguration of the default file, through hookLoadConfiguration.
 Result<Loaded> loadConfiguration(const World& world);
 // The profile name (or, for "", the current one) from the file at path.
-Result<SelectedProfile> LoadProfile(const World& world, const std::string& path, const std::string& name);
-Result<SelectedProfile> LoadCurrentProfile(const World& world);
+// When the file itself cannot be used, problem (if given) tells which and why.
+Result<SelectedProfile> LoadProfile(const World& world, const std::string& path, const std::string& name,
+                                    std::optional<FileProblem>* problem = nullptr);
+Result<SelectedProfile> LoadCurrentProfile(const World& world, std::optional<FileProblem>* problem = nullptr);
 // The profile of one API call: ZEPHRACLOUD_IGNORE_PROFILE, --config-path,
 // --profile, then the override flags.
-Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx);
+Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx,
+                                       std::optional<FileProblem>* problem = nullptr);
 
 // The file's text: tab-indented, keys in fixed order, no final line break.
 std::string encodeConfiguration(const Configuration& configuration);

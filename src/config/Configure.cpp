@@ -44,7 +44,7 @@ std::string ask(std::ostream& w, std::istream& in, const std::string& prompt, co
 Status doConfigure(const World& world, cli::Context& ctx, const std::string& profileName) {
   std::istream& in = *world.in;
   Result<Configuration> loaded = WithoutFault(loadConfiguration(world));
-  if (!loaded.ok()) return loaded.error();
+  if (!loaded.ok()) return Error::Plain(NamingFile(loaded.error().text, defaultConfigFile(world)));
   Configuration cfg = std::move(loaded.value());
 
   std::string name = profileName;
@@ -73,7 +73,7 @@ Status doConfigure(const World& world, cli::Context& ctx, const std::string& pro
   Result<ConfigurationLock> lock = LockConfiguration(world);
   if (!lock.ok()) return lock.error();
   loaded = WithoutFault(loadConfiguration(world));
-  if (!loaded.ok()) return loaded.error();
+  if (!loaded.ok()) return Error::Plain(NamingFile(loaded.error().text, defaultConfigFile(world)));
   cfg = std::move(loaded.value());
   cfg.PutProfile(profile);
   cfg.CurrentProfile = profile.Name;

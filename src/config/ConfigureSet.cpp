@@ -21,7 +21,7 @@ Status doConfigureSet(const World& world, std::ostream& w, cli::FlagSet& flags) 
   if (!lock.ok()) return lock.error();
   Result<Configuration> loaded = WithoutFault(loadConfiguration(world));
   if (!loaded.ok()) {
-    cli::Error(w, "load configuration failed " + loaded.error().text);
+    cli::Error(w, "load configuration failed " + NamingFile(loaded.error().text, defaultConfigFile(world)) + "\n");
     return Error::Reported();
   }
   Configuration cfg = std::move(loaded.value());
@@ -32,9 +32,12 @@ Status doConfigureSet(const World& world, std::ostream& w, cli::FlagSet& flags) 
   if (!found) profile = NewProfile(name);
 
   if (cli::Flag* f = ConfigurePathFlag(flags); f != nullptr && f->IsAssigned()) {
-    Result<Profile> other = KnownProfile(LoadProfile(world, f->GetValue().first, name));
+    std::optional<FileProblem> problem;
+    Result<Profile> other = KnownProfile(LoadProfile(world, f->GetValue().first, name, &problem));
     if (!other.ok()) {
-      cli::Error(w, "load configuration file failed " + other.error().text);
+      // A file that cannot be used is named; an unknown profile in a good one is not.
+      cli::Error(w, "load configuration file failed " +
+                        (problem ? NamingFile(other.error().text, problem->path) + "\n" : other.error().text));
       return Error::Reported();
     }
     profile = std::move(other.value());

@@ -100,9 +100,14 @@ struct CommandCase {
   int code;
 };
 
-void check(const CommandCase& c, const Outcome& r) {
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
+// "$H" in the expected texts stands for home.
+void check(const CommandCase& c, const Outcome& r, const std::string& home = "") {
+  auto expand = [&home](std::string text) {
+    for (size_t at = text.find("$H"); at != std::string::npos; at = text.find("$H")) text.replace(at, 2, home);
+    return text;
+  };
+  EXPECT_EQ(r.out, expand(c.out));
+  EXPECT_EQ(r.err, expand(c.err));
   EXPECT_EQ(r.code, c.code);
 }
 
@@ -113,17 +118,18 @@ TEST_F(ConfigureTest, LoadFailuresAreReportedAndEndWithStatusOne) {
     return Result<Loaded>(Error::Plain("reading config from 'f' failed boom"));
   });
   const CommandCase cases[] = {
-      {"configure", {"configure"}, "", "ERROR: reading config from 'f' failed boom\n", 1},
+      // The two that refuse to save over the file name it, each on a line of its own.
+      {"configure", {"configure"}, "", "ERROR: reading config from 'f' failed boom ($H/.tarvo/config.json)\n", 1},
       {"get", {"configure", "get"}, "", "load configuration failed reading config from 'f' failed boom\n", 1},
-      {"set", {"configure", "set", "--region", "r"}, "load configuration failed reading config from 'f' failed boom", "",
-       1},
+      {"set", {"configure", "set", "--region", "r"},
+       "load configuration failed reading config from 'f' failed boom ($H/.tarvo/config.json)\n", "", 1},
       {"list", {"configure", "list"}, "ERROR: load configure failed: reading config from 'f' failed boom\n", "", 1},
       {"delete", {"configure", "delete", "--profile", "a"}, "",
        "ERROR: load configure failed: reading config from 'f' failed boom\n", 1},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
-    check(c, run(c.args));
+    check(c, run(c.args), home_);
   }
 }
 

@@ -47,6 +47,10 @@ Loaded MigrateCredentials(const std::string& path) {
     p.Name = name;
     p.AccessKeyId = *id;
     p.AccessKeySecret = *secret;
+    // What `configure` would give a field left empty, so that the first
+    // call after the migration can be made.
+    p.Protocol = "https";
+    p.Language = "zh";
     p.OutputFormat = "json";
     p.Mode = "AK";
     c.Profiles.push_back(std::move(p));

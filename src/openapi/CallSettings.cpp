@@ -170,6 +170,12 @@ Result<std::string> EndpointFor(const CallSettings& settings, std::string_view p
   return value;
 }
 
+bool KeysOutsideProfile(cli::FlagSet& fs, const Getenv& getenv) {
+  if (fs.Assigned("profile")) return false;
+  return (fs.Assigned("access-key-id") || !getenv("TARVO_ACCESS_KEY_ID").empty()) &&
+         (fs.Assigned("access-key-secret") || !getenv("TARVO_ACCESS_KEY_SECRET").empty());
+}
+
 Status ApplyEnvironmentProfile(CallProfile& profile, cli::FlagSet& fs, const Getenv& getenv) {
   const std::string id = getenv("TARVO_ACCESS_KEY_ID");
   const std::string secret = getenv("TARVO_ACCESS_KEY_SECRET");

@@ -53,4 +53,9 @@ Result<std::string> EndpointFor(const CallSettings& settings, std::string_view p
 // --profile was given. One key variable without the other is an error.
 Status ApplyEnvironmentProfile(CallProfile& profile, cli::FlagSet& fs, const Getenv& getenv);
 
+// Whether the call's key pair comes whole from profile flags and those
+// variables, as ApplyEnvironmentProfile would take it, so that it needs no
+// configuration file.
+bool KeysOutsideProfile(cli::FlagSet& fs, const Getenv& getenv);
+
 }  // namespace tarvo::openapi

@@ -1,5 +1,7 @@
 #include "openapi/Commando.h"
 
+#include <algorithm>
+
 #include "base/Strings.h"
 #include "cli/Output.h"
 #include "i18n/Text.h"
@@ -23,14 +25,21 @@ Commando::Commando(const World& world, CallProfile profile, catalogue::Repositor
 
 Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   if (args.empty()) {
+    ctx.PrintHelpNotice();
     printUsage(ctx);
     return Success();
   }
-  auto profile = loadProfile_(ctx);
-  if (!profile.ok()) {
-    return Error::WithTip(profile.error().text, "Configuration failed, use `tarvo configure` to configure it");
+  ProfileLoad load = loadProfile_(ctx);
+  if (load.profile.ok()) {
+    profile_ = std::move(load.profile.value());
+  } else if (load.fallback && (args.size() == 1 || KeysOutsideProfile(ctx.Flags(), getenv_))) {
+    // A product's help needs no profile, and a call given its key pair
+    // needs nothing of the file: neither is locked out by a broken one.
+    cli::Error(ctx.Stderr(), load.warning + "\n");
+    profile_ = std::move(*load.fallback);
+  } else {
+    return Error::WithTip(load.profile.error().text, "Configuration failed, use `tarvo configure` to configure it");
   }
-  profile_ = std::move(profile.value());
   i18n::SetLanguage(profile_.Language);
   if (args.size() == 1) return library_.PrintProductUsage(args[0]);
   if (args.size() == 2) {
@@ -150,6 +159,9 @@ std::vector<std::string> Commando::Complete(cli::Context& ctx, const cli::Args& 
       }
       return {};
     }
+    // A name the product does not list has no file to read: asking for it
+    // would log the failed read into the user's prompt.
+    if (std::find(product->ApiNames.begin(), product->ApiNames.end(), args[1]) == product->ApiNames.end()) return {};
     auto [api, found] = library_.Repo().GetApi(args[0], args[1]);
     if (!found) return {};
     if (api.ContentType == "application/json") {

@@ -542,6 +542,70 @@ TEST(Dispatcher, ProfileThatCannotBeLoaded) {
   EXPECT_EQ(r.status, 3);
 }
 
+// A slip in one of tarvo's own flags must not be signed and sent as a
+// parameter; names far from every flag still are.
+TEST(ApiCall, SlipsOfOwnFlagsAreRefusedBeforeAnythingIsSent) {
+  struct Case {
+    cli::Args args;
+    const char* out;
+    const char* err;
+    int status;
+  };
+  const Case cases[] = {
+      {{"widget", "CreateWidget", "--Name", "n", "--dry-run"}, "\nDid you mean:\n  --dryrun\n",
+       "ERROR: invalid flag dry-run\n", 2},
+      {{"widget", "CreateWidget", "--Name", "n", "--Regoin", "r"}, "\nDid you mean:\n  --region\n",
+       "ERROR: invalid flag Regoin\n", 2},
+      {{"widget", "CreateWidget", "--Qeury", "x", "--Name", "n"}, "\nDid you mean:\n  --query\n",
+       "ERROR: invalid flag Qeury\n", 2},
+      // Before the required parameters are checked, and for a JSON body too.
+      {{"widget", "CreateWidget", "--profil", "p"}, "\nDid you mean:\n  --profile\n", "ERROR: invalid flag profil\n", 2},
+      {{"widget", "PostWidget", "--body", "{}", "--Debug"}, "\nDid you mean:\n  --debug\n",
+       "ERROR: invalid flag Debug\n", 2},
+      {{"widget", "CreateWidget", "--Name", "n", "--Colour", "red", "--dbg", "1"}, kOkPrinted, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Harness h;
+    if (c.status == 0) h.fake.Reply(200, kOkReply);
+    Outcome r = h.run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(h.fake.requests().size(), c.status == 0 ? 1u : 0u);
+  }
+}
+
+// With a shape asked for, an error reply must not reach standard output,
+// where a script would take it for the result.
+TEST(ApiCall, ErrorRepliesWithAShapeGoToStandardError) {
+  struct Case {
+    cli::Args flags;
+    const char* out;
+    const char* err;
+  };
+  const char* const reply = R"({"Code":"Denied"})";
+  const char* const printed = "{\n\t\"Code\": \"Denied\"\n}\n";
+  const std::string onErr = std::string(printed) + "ERROR: HTTP status 403\n";
+  const Case cases[] = {
+      {{}, printed, "ERROR: HTTP status 403\n"},
+      {{"--query", "Widgets"}, "", onErr.c_str()},
+      {{"--output", "text"}, "", onErr.c_str()},
+      {{"--output", "json"}, "", onErr.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags.empty() ? "plain" : c.flags[0] + " " + c.flags[1]);
+    Harness h;
+    h.fake.Reply(403, reply);
+    cli::Args args = {"widget", "ListWidgets"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    Outcome r = h.run(args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 // Every call error fails the command, whatever its wording.
 TEST(Dispatcher, CallErrorsFailTheCommand) {
   struct Case {

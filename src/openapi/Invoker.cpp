@@ -5,6 +5,7 @@
 
 #include "base/Strings.h"
 #include "cli/Errors.h"
+#include "cli/Suggestion.h"
 #include "http/RetryingClient.h"
 #include "http/Trace.h"
 #include "http/Url.h"
@@ -51,6 +52,7 @@ Status RpcInvoker::Prepare(cli::Context& ctx) {
   req.Scheme = "http";
   cli::FlagSet* unknown = ctx.UnknownFlags();
   if (unknown != nullptr) {
+    if (Status st = refuseMistypedFlags(*unknown, ctx.Flags()); !st.ok()) return st;
     for (const auto& f : unknown->Flags()) req.QueryParams[f->Name] = f->GetValue().first;
   }
   if (ToLower(api_.Method) == "post" && ToLower(api_.ContentType) == "application/json") return Success();
@@ -72,6 +74,29 @@ Status RpcInvoker::Prepare(cli::Context& ctx) {
   return Success();
 }
 
+bool RpcInvoker::declares(const std::string& name) const {
+  if (protocolParams().count(name) > 0) return true;
+  if (name == "body" && ToLower(api_.ContentType) == "application/json") return true;
+  for (const auto& p : api_.Parameters) {
+    // The repeat forms of a parameter: "Tag.1.Key", "InstanceId.2".
+    if (name == p.Name || (StartsWith(name, p.Name) && name.size() > p.Name.size() && name[p.Name.size()] == '.')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A slip in one of our own flags would otherwise be sent, signed, as a
+// parameter the API ignores: `--dry-run` would really call.
+Status RpcInvoker::refuseMistypedFlags(const cli::FlagSet& freeForm, const cli::FlagSet& own) const {
+  for (const auto& f : freeForm.Flags()) {
+    if (declares(f->Name)) continue;
+    std::vector<std::string> lookalikes = cli::LookalikeFlags(f->Name, own);
+    if (!lookalikes.empty()) return cli::NewMistypedFlagError(f->Name, std::move(lookalikes));
+  }
+  return Success();
+}
+
 Result<Reply> RpcInvoker::Call() {
   const std::string method = ToUpper(api_.Method);
   if (method == "GET|POST" || method == "POST|GET" || method == "GET") return doSigned("GET");
@@ -82,9 +107,8 @@ Result<Reply> RpcInvoker::Call() {
   return Error::Plain("unsupported method");
 }
 
-sdk::ParamMap RpcInvoker::RequestParamMap() const {
-  const sdk::CommonRequest& req = *basic_.request;
-  sdk::ParamMap m = {
+sdk::ParamMap RpcInvoker::protocolParams() const {
+  return {
       {"Service", basic_.product.Code},
       {"Version", api_.Version},
       {"Action", api_.Name},
@@ -94,6 +118,11 @@ sdk::ParamMap RpcInvoker::RequestParamMap() const {
       {"SignatureVersion", "1.0"},
       {"SignatureMethod", "HMAC-SHA256"},
   };
+}
+
+sdk::ParamMap RpcInvoker::RequestParamMap() const {
+  const sdk::CommonRequest& req = *basic_.request;
+  sdk::ParamMap m = protocolParams();
   for (const auto& [k, v] : req.QueryParams) m[k] = v;
   for (const auto& [k, v] : req.FormParams) m[k] = v;
   return m;

@@ -65,6 +65,12 @@ class RpcInvoker : public Invoker {
   sdk::ParamMap RequestSimpleParamMap() const;
 
  private:
+  // The fixed protocol parameters, which a flag of the same name replaces.
+  sdk::ParamMap protocolParams() const;
+  // Whether a free-form flag of that name is a parameter of the API: one it
+  // lists (or a repeat form of one), a protocol parameter, or a JSON body.
+  bool declares(const std::string& name) const;
+  Status refuseMistypedFlags(const cli::FlagSet& freeForm, const cli::FlagSet& own) const;
   Result<Reply> doSigned(const std::string& method);
   Result<Reply> doPostRaw();
   Result<Reply> dumpOnly(const http::Request& request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/Result.h"
@@ -18,7 +19,16 @@ struct CallProfile {
   std::string Protocol;
 };
 
-// Loads the profile of this run with the command line's overrides applied.
-using ProfileLoader = std::function<Result<CallProfile>(cli::Context&)>;
+// The profile of this run with the command line's overrides applied. When
+// the configuration file itself cannot be used, profile holds the load's
+// error, fallback the first-run profile with the same overrides, and
+// warning one line naming the file.
+struct ProfileLoad {
+  Result<CallProfile> profile;
+  std::optional<CallProfile> fallback;
+  std::string warning;
+};
+
+using ProfileLoader = std::function<ProfileLoad(cli::Context&)>;
 
 }  // namespace tarvo::openapi

@@ -11,16 +11,9 @@
 namespace tarvo::openapi {
 namespace {
 
-Status printPlain(const Reply& reply, std::ostream& out) {
+void printPlain(const Reply& reply, std::ostream& out) {
   if (reply.object) json::WriteIndentedSorted(out, *reply.object);
   cli::Print(out, "\n");
-  // The server's error object is worth showing, but a script must still see
-  // that the call failed.
-  if (reply.status >= 400) {
-    out.flush();  // the reply first, then the error line, also when both go to one pipe
-    return Error::Plain("HTTP status " + std::to_string(reply.status));
-  }
-  return Success();
 }
 
 // The items of a paged list as JSON text, gathered page by page as they
@@ -70,6 +63,15 @@ class ListText {
 
 }  // namespace
 
+Status ReportErrorReply(const ReplyOptions& options, const Reply& reply, std::ostream& out, std::ostream& err) {
+  // The server's error object is worth showing, but a script must still see
+  // that the call failed.
+  std::ostream& to = options.shaped ? err : out;
+  printPlain(reply, to);
+  to.flush();  // the reply first, then the error line, also when both go to one pipe
+  return Error::Plain("HTTP status " + std::to_string(reply.status));
+}
+
 Status CheckReplyOptions(const ReplyOptions& options, Invoker& invoker) {
   if (options.allPages && !PagingStyleOf(invoker.getApi())) {
     return Error::Plain("--all-pages: " + invoker.getApi().Name +
@@ -103,8 +105,10 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
   }
   if (!result.ok()) return result.error();
   Reply& reply = result.value();
-  if (dryRun || reply.status >= 400 || (!list && !options.query && options.format == output::Format::kJson)) {
-    return printPlain(reply, out);
+  if (!dryRun && reply.status >= 400) return ReportErrorReply(options, reply, out, *world.err);
+  if (dryRun || (!list && !options.query && options.format == output::Format::kJson)) {
+    printPlain(reply, out);
+    return Success();
   }
   if (list && reply.object) {
     const json::Hole hole{ValueAt(*reply.object, list->path()), [&list](std::ostream& o) { list->Write(o); }};

@@ -18,10 +18,16 @@ namespace tarvo::openapi {
 // before anything is sent; fails naming the flag.
 Status CheckReplyOptions(const ReplyOptions& options, Invoker& invoker);
 
+// A reply with an HTTP error status, as every way of calling reports it: the
+// reply re-indented (on err when options are shaped, so that standard output
+// holds nothing a script could take for a result; else on out), then the
+// error "HTTP status N".
+Status ReportErrorReply(const ReplyOptions& options, const Reply& reply, std::ostream& out, std::ostream& err);
+
 // Runs call (the invoker's Call, possibly wrapped) as options say and prints
-// the result on out. A reply with an HTTP error status is printed as it came,
-// re-indented, and fails with "HTTP status N"; an error of --query after the
-// call prints nothing. dryRun: one call, the options otherwise ignored.
+// the result on out. A reply with an HTTP error status goes to
+// ReportErrorReply; an error of --query after the call prints nothing.
+// dryRun: one call, the options otherwise ignored.
 Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::function<Result<Reply>()>& call,
                     bool dryRun, const World& world, std::ostream& out);
 

@@ -84,6 +84,7 @@ Result<ReplyOptions> ReadReplyOptions(const cli::FlagSet& fs) {
     }
     options.format = *format;
   }
+  options.shaped = options.query || find(fs, kOutput) != nullptr;
   options.allPages = find(fs, kAllPages) != nullptr;
 
   const cli::Flag* until = find(fs, kWaitUntil);

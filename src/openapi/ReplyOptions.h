@@ -28,6 +28,9 @@ struct ReplyOptions {
   output::Format format = output::Format::kJson;
   bool allPages = false;
   std::optional<WaitOptions> wait;
+  // --query or --output was given: the caller wants a result of a known
+  // shape on standard output, and nothing else there.
+  bool shaped = false;
 
   // Whether the reply is printed as the plain call always printed it.
   bool plain() const { return !query && format == output::Format::kJson && !allPages && !wait; }

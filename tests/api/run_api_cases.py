@@ -18,6 +18,9 @@ A case:
               over {"region": "qb-north-1", "access_key_id": "QBTESTKEYID",
               "access_key_secret": "qbtestsecret", "language": "en",
               "protocol": "https"}; null writes no configuration file
+  files       files written before the run, path (under HOME) -> text; with
+              "profile": null they replace the configuration file (an empty,
+              cut or non-JSON config.json, legacy files)
   proxy       true (default): http_proxy and https_proxy name the sandbox;
               a string: that proxy URL instead; false: no proxy
   cert        true (default): SSL_CERT_FILE names the sandbox's CA; false: unset
@@ -323,6 +326,11 @@ def run_case(binary, case, sandbox, workdir):
     try:
         if case.get("profile", {}) is not None:
             write_profile(home, case.get("profile", {}))
+        for path, text in case.get("files", {}).items():
+            full = os.path.join(home, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
         info = sandbox.info if sandbox else {}
         values = {"{HOME}": home, "{TMPDIR}": tmp, "{SANDBOX_PROXY}": info.get("SANDBOX_PROXY", ""),
                   "{SANDBOX_CA}": info.get("SANDBOX_CA", "")}

@@ -10,6 +10,7 @@ at a real terminal.
 usage: test_config_files.py <tarvo> [unittest options]
 """
 import fcntl
+import http.server
 import json
 import os
 import pty
@@ -127,15 +128,16 @@ class Save(Home):
         self.assertEqual(self.read(self.path), CONFIG_TWO)
         self.assertEqual(sorted(os.listdir(self.dir)), ["config.json"])
 
-    def test_failed_migration_save_stops_start_up(self):
+    def test_failed_migration_save_leaves_nothing_and_fails_only_what_needs_it(self):
         self.write(os.path.join(self.home, ".tarvocli", "credentials"),
                    "[default]\ntarvo_access_key_id = AKIDOLD\ntarvo_access_key_secret = OLDSECRET\n")
         proc = self.run_tarvo(["version"], preexec=limit_file_size(64))
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"0.0.2\n", b""))
+        self.assertEqual(os.listdir(self.dir), [])
+        proc = self.run_tarvo(["configure", "get"], preexec=limit_file_size(64))
         self.assertEqual(proc.returncode, 1)
-        self.assertEqual(proc.stdout, b"")
         self.assertEqual(proc.stderr.decode(),
-                         "ERROR: load current configuration failed init config failed save failed write %s: "
-                         "file too large" % self.path)
+                         "load configuration failed save failed write %s: file too large\n" % self.path)
         self.assertEqual(os.listdir(self.dir), [])
 
     def test_file_size_limit_with_its_signal_fails_the_save_cleanly(self):
@@ -335,10 +337,7 @@ class Concurrency(Home):
             proc = self.run_tarvo(["version"])
         finally:
             os.close(fd)
-        self.assertEqual(proc.returncode, 1)
-        self.assertEqual(proc.stderr.decode(),
-                         "ERROR: load current configuration failed init config failed save failed "
-                         "lock %s: held by another process for more than 10 s" % self.dir)
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"0.0.2\n", b""))
         self.assertEqual(os.listdir(self.dir), [])
         proc = self.run_tarvo(["configure", "get", "profile"])
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"profile=default\n\n", b""))
@@ -346,20 +345,102 @@ class Concurrency(Home):
 
 
 class Directory(Home):
-    def test_directory_that_cannot_be_created_stops_with_one_line(self):
+    def test_directory_that_cannot_be_created_fails_only_a_save(self):
         link = os.path.join(self.root, "gone")
         os.symlink(os.path.join(self.root, "missing", "home"), link)
         proc = self.run_tarvo(["version"], HOME=link)
-        self.assertEqual(proc.stdout, b"")
-        self.assertEqual(proc.stderr.decode(), "mkdir %s: file exists\n" % link)
-        self.assertNotEqual(proc.returncode, 0)
-        self.assertGreater(proc.returncode, 0, "killed by a signal")
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"0.0.2\n", b""))
+        proc = self.run_tarvo(["configure", "set", "--region", "r"], HOME=link)
+        self.assertEqual((proc.returncode, proc.stdout), (1, b""))
+        self.assertEqual(proc.stderr.decode(), "ERROR: cannot create the configuration directory %s/.tarvo: "
+                         "mkdir %s: file exists\n" % (link, link))
 
     def test_missing_parents_are_created(self):
         home = os.path.join(self.root, "a", "b")
         proc = self.run_tarvo(["configure", "set", "--region", "r"], HOME=home)
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
         self.assertTrue(os.path.isfile(os.path.join(home, ".tarvo", "config.json")))
+
+
+class NoHome(Home):
+    """A user without a writable home (nobody's /nonexistent, a read-only home)
+    runs everything that saves nothing; a save fails with one line."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run as another user")
+        os.chmod(self.root, 0o755)
+        shutil.rmtree(self.dir)
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Reply)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def tearDown(self):
+        if hasattr(self, "server"):
+            self.server.shutdown()
+            self.server.server_close()
+        super().tearDown()
+
+    def as_nobody(self, args, home, **env):
+        full = self.env(HOME=home, **env)
+        return subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", TARVO] + args,
+                              env=full, cwd="/", capture_output=True, timeout=60)
+
+    def homes(self):
+        # A home that does not exist and cannot be made, and one that exists
+        # but is not the user's to write.
+        return ((os.path.join(self.root, "nonexistent"), os.path.join(self.root, "nonexistent")),
+                (self.home, os.path.join(self.home, ".tarvo")))
+
+    def test_everything_but_a_save_works(self):
+        keys = {"TARVO_ACCESS_KEY_ID": "ENVKEY", "TARVO_ACCESS_KEY_SECRET": "envsecret", "TARVO_REGION": "qb-east-1"}
+        port = self.server.server_address[1]
+        for home, _ in self.homes():
+            with self.subTest(home=home):
+                proc = self.as_nobody(["version"], home)
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"0.0.2\n", b""))
+                proc = self.as_nobody(["--help"], home)
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+                # A first run: the default profile's language.
+                self.assertTrue(proc.stdout.startswith("霁川云CLI命令行工具 0.0.2\n".encode()), proc.stdout[:80])
+                proc = self.as_nobody([], home, COMP_LINE="tarvo gux DescribeRegi", COMP_POINT="22")
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"DescribeRegions\n", b""))
+                proc = self.as_nobody(["gux", "DescribeZones", "--dryrun"], home, **keys)
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+                self.assertIn(b"Accesskey=ENVKEY&Action=DescribeZones&Region=qb-east-1&", proc.stdout)
+                proc = self.as_nobody(["gux", "DescribeZones", "--protocol", "http",
+                                       "--endpoint", "127.0.0.1:%d" % port], home, **keys)
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b'{\n\t"Zones": []\n}\n', b""))
+                self.assertFalse(os.path.exists(os.path.join(home, ".tarvo")))
+
+    def test_a_save_fails_naming_the_directory(self):
+        for home, made in self.homes():
+            with self.subTest(home=home):
+                want = ("ERROR: cannot create the configuration directory %s/.tarvo: mkdir %s: permission denied\n"
+                        % (home, made))
+                for args in (["configure", "set", "--region", "r"], ["configure", "delete", "--profile", "a"]):
+                    proc = self.as_nobody(args, home)
+                    self.assertEqual((proc.returncode, proc.stdout, proc.stderr.decode()), (1, b"", want), args)
+                proc = subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                                       TARVO, "configure"], input=b"ID\nSECRET\n\n\n\n", env=self.env(HOME=home),
+                                      cwd="/", capture_output=True, timeout=60)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, want))
+                self.assertFalse(os.path.exists(os.path.join(home, ".tarvo")))
+
+
+class Reply(http.server.BaseHTTPRequestHandler):
+    """A loopback stand-in for an API that answers every GET alike."""
+
+    def do_GET(self):
+        body = b'{"Zones": []}'
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
 
 
 class Terminal(Home):

@@ -271,12 +271,17 @@ class Inputs(Home):
 class Files(Home):
     def test_configuration_directory_that_is_a_regular_file(self):
         self.write(os.path.join(self.home, ".tarvo"), "not a directory")
-        for args in (["version"], ["configure", "set", "--region", "r"], ["gux", "DescribeRegions"]):
+        failed = b"reading config from '%s' failed open %s: not a directory" % ((self.config.encode(),) * 2)
+        # Only what needs the file fails: the save that would replace it, and a call without keys.
+        for args, want in (
+                (["version"], (0, b"0.0.2\n", b"")),
+                (["configure", "set", "--region", "r"], (1, b"load configuration failed " + failed + b"\n", b"")),
+                (["gux", "DescribeRegions"],
+                 (3, b"", b"ERROR: init config failed " + failed +
+                  b"\n\nConfiguration failed, use `tarvo configure` to configure it\n"))):
             with self.subTest(args=args):
                 proc = self.tarvo(args)
-                self.assertOneErrorLine(
-                    proc, b"load current configuration failed init config failed reading config from '%s' "
-                    b"failed open %s: not a directory" % ((self.config.encode(),) * 2), end=b"")
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), want)
                 self.assertEqual(self.read(os.path.join(self.home, ".tarvo")), b"not a directory")
 
     def install(self, *args):
