@@ -48,11 +48,15 @@ TEST(Suggester, CandidateOfferedTwiceIsListedTwice) {
 }
 
 TEST(TypoDistance, EachSlipCountsOne) {
-  struct Case { const char* a; const char* b; int d; };
+  struct Case {
+    const char* a;
+    const char* b;
+    int d;
+  };
   const Case cases[] = {
-      {"regoin", "region", 1},   {"profil", "profile", 1}, {"dryrun", "dryrun", 0}, {"allpage", "allpages", 1},
-      {"qeury", "query", 1},     {"dbeug", "debug", 1},    {"outptu", "output", 1}, {"rgeoin", "region", 2},
-      {"ab", "ba", 1},           {"abc", "ca", 3},         {"", "ab", 2},           {"配置", "置配", 1},
+      {"regoin", "region", 1}, {"profil", "profile", 1}, {"dryrun", "dryrun", 0}, {"allpage", "allpages", 1},
+      {"qeury", "query", 1},   {"dbeug", "debug", 1},    {"outptu", "output", 1}, {"rgeoin", "region", 2},
+      {"ab", "ba", 1},         {"abc", "ca", 3},         {"", "ab", 2},           {"配置", "置配", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " -> " + c.b);
@@ -68,7 +72,10 @@ TEST(LookalikeFlags, SlipsOfOwnFlagsAndNothingFarther) {
     f->Name = name;
     own.Add(f);
   }
-  struct Case { const char* word; std::vector<std::string> want; };
+  struct Case {
+    const char* word;
+    std::vector<std::string> want;
+  };
   const Case cases[] = {
       {"dry-run", {"--dryrun"}},
       {"DryRun", {"--dryrun"}},
@@ -78,12 +85,12 @@ TEST(LookalikeFlags, SlipsOfOwnFlagsAndNothingFarther) {
       {"all-page", {"--all-pages"}},
       {"allpages", {"--all-pages"}},
       {"Debugs", {"--debug"}},
-      {"OUT", {"--out"}},         // a short name only when equal
-      {"outt", {}},               // never near the short "out", two from "output"
+      {"OUT", {"--out"}},  // a short name only when equal
+      {"outt", {}},        // never near the short "out", two from "output"
       {"P", {"--p"}},
       {"pp", {}},
       {"ou", {}},
-      {"rgeoin", {}},             // two slips
+      {"rgeoin", {}},  // two slips
       {"InstanceId", {}},
       {"Profiles", {"--profile"}},
   };

@@ -121,11 +121,17 @@ TEST_F(ConfigureTest, LoadFailuresAreReportedAndEndWithStatusOne) {
       // The two that refuse to save over the file name it, each on a line of its own.
       {"configure", {"configure"}, "", "ERROR: reading config from 'f' failed boom ($H/.tarvo/config.json)\n", 1},
       {"get", {"configure", "get"}, "", "load configuration failed reading config from 'f' failed boom\n", 1},
-      {"set", {"configure", "set", "--region", "r"},
-       "load configuration failed reading config from 'f' failed boom ($H/.tarvo/config.json)\n", "", 1},
+      {"set",
+       {"configure", "set", "--region", "r"},
+       "load configuration failed reading config from 'f' failed boom ($H/.tarvo/config.json)\n",
+       "",
+       1},
       {"list", {"configure", "list"}, "ERROR: load configure failed: reading config from 'f' failed boom\n", "", 1},
-      {"delete", {"configure", "delete", "--profile", "a"}, "",
-       "ERROR: load configure failed: reading config from 'f' failed boom\n", 1},
+      {"delete",
+       {"configure", "delete", "--profile", "a"},
+       "",
+       "ERROR: load configure failed: reading config from 'f' failed boom\n",
+       1},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);

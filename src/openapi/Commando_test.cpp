@@ -552,16 +552,27 @@ TEST(ApiCall, SlipsOfOwnFlagsAreRefusedBeforeAnythingIsSent) {
     int status;
   };
   const Case cases[] = {
-      {{"widget", "CreateWidget", "--Name", "n", "--dry-run"}, "\nDid you mean:\n  --dryrun\n",
-       "ERROR: invalid flag dry-run\n", 2},
-      {{"widget", "CreateWidget", "--Name", "n", "--Regoin", "r"}, "\nDid you mean:\n  --region\n",
-       "ERROR: invalid flag Regoin\n", 2},
-      {{"widget", "CreateWidget", "--Qeury", "x", "--Name", "n"}, "\nDid you mean:\n  --query\n",
-       "ERROR: invalid flag Qeury\n", 2},
+      {{"widget", "CreateWidget", "--Name", "n", "--dry-run"},
+       "\nDid you mean:\n  --dryrun\n",
+       "ERROR: invalid flag dry-run\n",
+       2},
+      {{"widget", "CreateWidget", "--Name", "n", "--Regoin", "r"},
+       "\nDid you mean:\n  --region\n",
+       "ERROR: invalid flag Regoin\n",
+       2},
+      {{"widget", "CreateWidget", "--Qeury", "x", "--Name", "n"},
+       "\nDid you mean:\n  --query\n",
+       "ERROR: invalid flag Qeury\n",
+       2},
       // Before the required parameters are checked, and for a JSON body too.
-      {{"widget", "CreateWidget", "--profil", "p"}, "\nDid you mean:\n  --profile\n", "ERROR: invalid flag profil\n", 2},
-      {{"widget", "PostWidget", "--body", "{}", "--Debug"}, "\nDid you mean:\n  --debug\n",
-       "ERROR: invalid flag Debug\n", 2},
+      {{"widget", "CreateWidget", "--profil", "p"},
+       "\nDid you mean:\n  --profile\n",
+       "ERROR: invalid flag profil\n",
+       2},
+      {{"widget", "PostWidget", "--body", "{}", "--Debug"},
+       "\nDid you mean:\n  --debug\n",
+       "ERROR: invalid flag Debug\n",
+       2},
       {{"widget", "CreateWidget", "--Name", "n", "--Colour", "red", "--dbg", "1"}, kOkPrinted, "", 0},
   };
   for (const Case& c : cases) {
