@@ -328,16 +328,15 @@ TEST(CurlTransport, UnreachableServerFailsThreeTimesWithoutTellingTheQuery) {
   EXPECT_NE(log.str().find(", Attempt 3\n"), std::string::npos);
 }
 
-TEST(CurlTransport, UnsupportedSchemeIsAFailedAttempt) {
+// No other attempt would speak the scheme: one attempt, one log line.
+TEST(CurlTransport, UnsupportedSchemeIsAFinalFailedAttempt) {
   std::ostringstream log;
   CurlTransport curl = transport();
   Result<Response> result = RetryingClient(curl, log, noWaiting()).Do(Request{"GET", "ftp://h.invalid/?Signature=s", {}, ""});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text, "GET ftp://h.invalid/: unsupported protocol scheme \"ftp\"");
   EXPECT_EQ(log.str(),
-            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 1\n"
-            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 2\n"
-            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 3\n");
+            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 1\n");
 }
 
 TEST(CurlTransport, MissingLibraryIsAClearFinalError) {

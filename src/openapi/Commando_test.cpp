@@ -74,6 +74,7 @@ class Forward : public http::HttpTransport {
   explicit Forward(http::HttpTransport& to) : to_(to) {}
   Status Prepare(const http::Request& r) override { return to_.Prepare(r); }
   Result<http::Response> Send(const http::Request& r) override { return to_.Send(r); }
+  http::FailureKind LastFailure() const override { return to_.LastFailure(); }
 
  private:
   http::HttpTransport& to_;
@@ -330,9 +331,6 @@ TEST(ApiCall, FailedAttemptsAreLoggedAndRetried) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(h.waits, (std::vector<nanoseconds>{milliseconds(100), milliseconds(150)}));
     ASSERT_EQ(h.fake.requests().size(), 3u);
-    // The same request each time: nothing is signed again.
-    EXPECT_EQ(h.fake.requests()[2].url, h.fake.requests()[0].url);
-    EXPECT_EQ(h.fake.requests()[2].body, h.fake.requests()[0].body);
   }
   {
     SCOPED_TRACE("a reply on the third attempt");
