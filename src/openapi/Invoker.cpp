@@ -24,7 +24,6 @@ constexpr const char* kSdkCli = "sdk-cli";
 // repeated request.
 constexpr const char* kClientToken = "ClientToken";
 
-
 }  // namespace
 
 std::string NewUuid(const World& world) {
