@@ -17,6 +17,17 @@ from catalogue_format import product, write_tree  # noqa: E402
 from catalogue_products import PRODUCTS  # noqa: E402
 
 
+# The verbs of our API names that only read. Such an API is declared
+# "readOnly", so that a call of it is repeated after a transient server error.
+READ_VERBS = ("Describe", "List", "Get", "Query", "Check")
+
+
+def declare_reads(apis):
+    for a in apis:
+        if a["name"].startswith(READ_VERBS) and "readOnly" not in a:
+            a["readOnly"] = True
+
+
 def build():
     products = []
     files = []
@@ -25,6 +36,7 @@ def build():
         names = [a["name"] for a in apis]
         if len(set(names)) != len(names):
             raise ValueError(code + ": an API is listed twice")
+        declare_reads(apis)
         products.append(product(next_id, code, zh_name, names))
         next_id -= 10
         files.extend((code, a["name"], a) for a in apis)

@@ -12,6 +12,9 @@ PRODUCT_KEYS = ("id", "code", "name", "domain", "regional_endpoints",
                 "global_endpoint", "api_style", "apis")
 API_KEYS = ("name", "description", "version", "contentType", "protocol", "method",
             "pathPattern", "simple", "parameters")
+# Optional keys after API_KEYS, written only when set. "readOnly": true marks an
+# API that only reads, which a client may call again after a server error.
+OPTIONAL_API_KEYS = ("readOnly",)
 PARAMETER_KEYS = ("name", "description", "position", "type", "required", "children",
                   "paramType", "isArray")
 
@@ -75,10 +78,10 @@ def simple_of(parameters):
 
 def api(name, description, parameters, method="GET|POST",
         content_type="form/x-www-form-urlencode", version="2024-06-01", path="/",
-        protocol="HTTP|HTTPS", simple=None):
+        protocol="HTTP|HTTPS", simple=None, read_only=False):
     if parameters is not None and len(parameters) == 0:
         raise ValueError(name + ": an empty parameter list is written as null")
-    return {
+    document = {
         "name": name,
         "description": description,
         "version": version,
@@ -89,6 +92,9 @@ def api(name, description, parameters, method="GET|POST",
         "simple": simple_of(parameters) if simple is None else simple,
         "parameters": parameters,
     }
+    if read_only:
+        document["readOnly"] = True
+    return document
 
 
 def product(id_, code, zh_name, apis, domain_label=None):

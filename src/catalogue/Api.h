@@ -41,6 +41,9 @@ struct Api {
   std::string Description;
   std::string Simple;
   std::vector<Parameter> Parameters;
+  // Declared ("readOnly": true) for an API that changes nothing, so a call
+  // of it may be repeated after a transient server error.
+  bool ReadOnly = false;
   // The product the API was loaded for; empty until then. Shared and
   // read-only, so that loading every API of a product copies nothing.
   std::shared_ptr<const ::tarvo::catalogue::Product> Product;

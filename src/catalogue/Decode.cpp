@@ -214,6 +214,8 @@ Status DecodeApi(const json::Value& v, Api& out) {
       st = decodeString(item, "", key, out.Simple);
     } else if (key == "parameters") {
       st = decodeList(item, key, out.Parameters, decodeParameter);
+    } else if (key == "readOnly") {
+      st = decodeBool(item, "", key, out.ReadOnly);
     }
     if (!st) return st;
   }

@@ -39,6 +39,8 @@ TEST(ReadJsonFrom, ApiErrors) {
        "string"},
       {R"([])", "unmarshal json w/A.json failed json: cannot unmarshal array into value of type "
                 "object"},
+      {R"({"readOnly":"yes"})",
+       "unmarshal json w/A.json failed json: cannot unmarshal string into field readOnly of type bool"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -46,6 +48,24 @@ TEST(ReadJsonFrom, ApiErrors) {
     Status st = readApi(c.json, api);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().text, c.err);
+  }
+}
+
+// Only a declared read may be called again after a server error; a file
+// without the declaration reads as before: not a read.
+TEST(ReadJsonFrom, ReadOnlyDeclaration) {
+  struct Case { const char* json; bool readOnly; };
+  const Case cases[] = {
+      {R"({"name":"DescribeWidgets"})", false},
+      {R"({"name":"DescribeWidgets","readOnly":true})", true},
+      {R"({"readOnly":false})", false},
+      {R"({"readOnly":true,"readOnly":null})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    Api api;
+    ASSERT_TRUE(readApi(c.json, api).ok());
+    EXPECT_EQ(api.ReadOnly, c.readOnly);
   }
 }
 

@@ -64,6 +64,7 @@ struct IndexApi {
   IndexText method;
   IndexText pathPattern;
   IndexText description;
+  bool readOnly = false;  // Api::ReadOnly
 };
 
 enum class LoadOutcome : std::uint8_t {

@@ -101,7 +101,8 @@ class IndexBuilder {
   IndexApi api(const Reader& reader, const std::string& path) {
     Api loaded;
     if (!ReadJsonFrom(reader, path, loaded)) return IndexApi{};
-    return IndexApi{ApiFile::kLoaded, text(loaded.Method), text(loaded.PathPattern), text(loaded.Description)};
+    return IndexApi{ApiFile::kLoaded, text(loaded.Method), text(loaded.PathPattern), text(loaded.Description),
+                    loaded.ReadOnly};
   }
 
   IndexRange map(const std::map<std::string, std::string>& m) {
@@ -262,14 +263,15 @@ std::pair<ApiSummary, bool> Repository::GetApiSummary(std::string_view productCo
         const IndexApi& api = index_.apis[it - index_.names];
         if (api.file == ApiFile::kLoaded) {
           return {ApiSummary{std::string(index_.Text(api.method)), std::string(index_.Text(api.pathPattern)),
-                             std::string(index_.Text(api.description))},
+                             std::string(index_.Text(api.description)), api.readOnly},
                   true};
         }
       }
     }
   }
   auto [api, found] = GetApi(productCode, apiName);
-  return {ApiSummary{std::move(api.Method), std::move(api.PathPattern), std::move(api.Description)}, found};
+  return {ApiSummary{std::move(api.Method), std::move(api.PathPattern), std::move(api.Description), api.ReadOnly},
+          found};
 }
 
 std::pair<Api, bool> Repository::GetApi(std::string_view productCode, std::string_view apiName) const {

@@ -19,6 +19,14 @@ constexpr long kKeepAliveSeconds = 30;
 
 bool isSpokenScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
+constexpr const char* kProxySchemes[] = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
+
+// The server's certificate did not verify, or the trusted roots could not be
+// read: the same roots give the same answer next time.
+bool isCertificateFailure(CURLcode code) {
+  return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE;
+}
+
 bool isRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -363,12 +371,16 @@ HopTrace traceOf(const CurlLibrary& curl, CURL* handle, Traffic& traffic, const 
 
 ProxySettings ProxyFromEnvironment(std::string_view scheme, const Getenv& getenv) {
   ProxySettings settings;
+  auto take = [&](const char* variable) {
+    settings.proxy = getenv(variable);
+    if (!settings.proxy.empty()) settings.variable = variable;
+  };
   if (scheme == "https") {
-    settings.proxy = getenv("https_proxy");
-    if (settings.proxy.empty()) settings.proxy = getenv("HTTPS_PROXY");
+    take("https_proxy");
+    if (settings.proxy.empty()) take("HTTPS_PROXY");
   } else if (scheme == "http") {
-    settings.proxy = getenv("http_proxy");
-    if (settings.proxy.empty() && getenv("REQUEST_METHOD").empty()) settings.proxy = getenv("HTTP_PROXY");
+    take("http_proxy");
+    if (settings.proxy.empty() && getenv("REQUEST_METHOD").empty()) take("HTTP_PROXY");
   }
   settings.noProxy = getenv("no_proxy");
   if (settings.noProxy.empty()) settings.noProxy = getenv("NO_PROXY");
@@ -387,7 +399,38 @@ Status CurlTransport::Prepare(const Request& request) {
   return Success();
 }
 
+Status CheckProxy(const ProxySettings& proxy) {
+  if (proxy.proxy.empty()) return Success();
+  auto bad = [&](const std::string& why) {
+    return Error::Plain("proxy of " + proxy.variable + ": " + why + "; correct the variable or unset it");
+  };
+  std::string text = proxy.proxy;
+  if (text.find("://") == std::string::npos) text = "http://" + text;  // libcurl's default
+  Result<Url> url = ParseUrl(text);
+  if (!url.ok()) {
+    // The reason alone: the text before it is the URL, password and all.
+    const std::string& error = url.error().text;
+    const size_t reason = error.rfind("\": ");
+    return bad("not a URL (" + (reason == std::string::npos ? error : error.substr(reason + 3)) + ")");
+  }
+  for (const char* scheme : kProxySchemes) {
+    if (url->scheme == scheme) {
+      if (url->host.empty() || url->host == "[]") return bad("not a URL (missing host)");
+      return Success();
+    }
+  }
+  return bad("unknown scheme " + Quote(url->scheme) + ", want http, https, socks4, socks4a, socks5 or socks5h");
+}
+
 Result<Response> CurlTransport::Send(const Request& request) {
+  lastFailure_ = FailureKind::kMaybeSent;
+  Result<Response> result = send(request);
+  if (result.ok()) lastFailure_ = FailureKind::kMaybeSent;
+  return result;
+}
+
+Result<Response> CurlTransport::send(const Request& request) {
+  lastFailure_ = FailureKind::kFinal;
   if (Status prepared = Prepare(request); !prepared.ok()) return prepared.error();
   const CurlLibrary& curl = *LoadCurlLibrary(options_.library).value();
 
@@ -395,6 +438,7 @@ Result<Response> CurlTransport::Send(const Request& request) {
   if (!isSpokenScheme(hop.parsed.scheme)) {
     return Error::Plain(hop.describe() + ": unsupported protocol scheme \"" + hop.parsed.scheme + "\"");
   }
+  lastFailure_ = FailureKind::kNotSent;
 
   // One handle and one connection cache for the whole chain: a redirect to
   // the same server reuses the connection. The multi handle is cleaned up
@@ -418,6 +462,10 @@ Result<Response> CurlTransport::Send(const Request& request) {
     Result<Slist> headers = headerList(curl, hop);
     if (!headers.ok()) return headers.error();
     const ProxySettings proxy = ProxyFromEnvironment(hop.parsed.scheme, options_.getenv);
+    if (Status usable = CheckProxy(proxy); !usable.ok()) {
+      lastFailure_ = FailureKind::kFinal;
+      return usable.error();
+    }
 
     curl.easy_reset(handle.get());
     OptionSetter set(curl, handle.get());
@@ -491,6 +539,7 @@ Result<Response> CurlTransport::Send(const Request& request) {
     if (settings_.observer) settings_.observer(traceOf(curl, handle.get(), traffic, state));
     long status = 0;
     curl.easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (traffic.read.last) lastFailure_ = FailureKind::kMaybeSent;
     if (!performed.ok()) {
       Error error = Error::Plain(hop.describe() + ": " + performed.error().text);
       // A reply that stalls in its body came; sending again is not the answer.
@@ -506,6 +555,11 @@ Result<Response> CurlTransport::Send(const Request& request) {
       std::string why = tooLarge           ? "reply body larger than " + sizeText(options_.maxBodyBytes)
                         : errorText[0] != 0 ? std::string(errorText)
                                             : std::string(curl.easy_strerror(code));
+      if (isCertificateFailure(code)) {
+        lastFailure_ = FailureKind::kFinal;
+        why += "; the trusted root certificates come from SSL_CERT_FILE (a file) or SSL_CERT_DIR (a directory) "
+               "when set, else from the system's store";
+      }
       Error error = Error::Plain(hop.describe() + ": " + why);
       if (tooLarge || state.headersDone) {
         return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),

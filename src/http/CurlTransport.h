@@ -14,7 +14,13 @@ namespace tarvo::http {
 struct ProxySettings {
   std::string proxy;    // "" for a direct connection
   std::string noProxy;  // hosts reached directly, in the usual comma list
+  std::string variable;  // the variable proxy came from
 };
+
+// Checks a proxy URL before it is used: [scheme://][userinfo@]host[:port],
+// with a scheme libcurl speaks to proxies. The error names the variable and
+// never the URL, which may hold a password.
+Status CheckProxy(const ProxySettings& proxy);
 
 // The proxy for a URL of this scheme: http_proxy or HTTP_PROXY for http,
 // https_proxy or HTTPS_PROXY for https (the lower-case name first), and
@@ -61,10 +67,14 @@ class CurlTransport : public HttpTransport {
   Status Prepare(const Request& request) override;
   void Configure(const TransportSettings& settings) override { settings_ = settings; }
   Result<Response> Send(const Request& request) override;
+  FailureKind LastFailure() const override { return lastFailure_; }
 
  private:
+  Result<Response> send(const Request& request);
+
   CurlOptions options_;
   TransportSettings settings_;
+  FailureKind lastFailure_ = FailureKind::kMaybeSent;
 };
 
 }  // namespace tarvo::http

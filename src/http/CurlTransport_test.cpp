@@ -328,16 +328,15 @@ TEST(CurlTransport, UnreachableServerFailsThreeTimesWithoutTellingTheQuery) {
   EXPECT_NE(log.str().find(", Attempt 3\n"), std::string::npos);
 }
 
-TEST(CurlTransport, UnsupportedSchemeIsAFailedAttempt) {
+// No other attempt would speak the scheme: one attempt, one log line.
+TEST(CurlTransport, UnsupportedSchemeIsAFinalFailedAttempt) {
   std::ostringstream log;
   CurlTransport curl = transport();
   Result<Response> result = RetryingClient(curl, log, noWaiting()).Do(Request{"GET", "ftp://h.invalid/?Signature=s", {}, ""});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text, "GET ftp://h.invalid/: unsupported protocol scheme \"ftp\"");
   EXPECT_EQ(log.str(),
-            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 1\n"
-            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 2\n"
-            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 3\n");
+            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 1\n");
 }
 
 TEST(CurlTransport, MissingLibraryIsAClearFinalError) {
@@ -394,6 +393,76 @@ TEST(CurlTransport, VerifiesCertificatesAndHostNames) {
     }
   }
   std::filesystem::remove_all(dir);
+}
+
+// The same trusted roots give the same verdict: one attempt, and the error
+// says where the roots come from.
+TEST(CurlTransport, CertificateFailuresAreFinal) {
+  const TestCertificate forAddress = MakeTestCertificate("IP:127.0.0.1");
+  TestHttpServer server([](const std::string&, int) { return Answer{TestHttpServer::Reply(200, {}, "secure")}; },
+                        forAddress);
+  std::ostringstream log;
+  CurlTransport curl = transport();
+  Result<Response> result = RetryingClient(curl, log, noWaiting()).Do(Request{"GET", server.Url("/"), {}, ""});
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().text.ends_with(
+      "; the trusted root certificates come from SSL_CERT_FILE (a file) or SSL_CERT_DIR (a directory) when set, "
+      "else from the system's store"))
+      << result.error().text;
+  EXPECT_EQ(curl.LastFailure(), FailureKind::kFinal);
+  const std::string logged = log.str();
+  EXPECT_TRUE(logged.ends_with(", Attempt 1\n")) << logged;
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
+}
+
+// Whether a failed attempt's request got out decides whether an action may
+// have been carried out.
+TEST(CurlTransport, TellsWhetherTheRequestGotOut) {
+  TestHttpServer resetting([](const std::string&, int) { return Answer{"", TestHttpServer::Ending::kReset}; });
+  const std::string closedUrl = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/";
+  struct Case {
+    const char* name;
+    std::string url;
+    std::map<std::string, std::string> variables;
+    FailureKind kind;
+  };
+  const Case cases[] = {
+      {"connection refused", closedUrl, {}, FailureKind::kNotSent},
+      {"reset after the request", resetting.Url("/"), {}, FailureKind::kMaybeSent},
+      {"a scheme never spoken", "ftp://127.0.0.1/", {}, FailureKind::kFinal},
+      {"an unusable proxy", "http://api.invalid/", {{"http_proxy", "gopher://p.invalid:70"}}, FailureKind::kFinal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurlTransport curl = transport(c.variables);
+    Result<Response> result = curl.Send(Request{"POST", c.url, {}, "a=1"});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(curl.LastFailure(), c.kind) << result.error().text;
+  }
+}
+
+TEST(CheckProxy, Forms) {
+  struct Case {
+    const char* proxy;
+    const char* error;  // "" when usable
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"127.0.0.1:3128", ""},
+      {"http://ann:pw@proxy.example:3128", ""},
+      {"HTTPS://proxy.example", ""},
+      {"socks5h://[::1]:1080", ""},
+      {"http://ann:s3cret@pro xy:1", "proxy of https_proxy: not a URL (invalid character \" \" in URL); correct the variable or unset it"},
+      {"ftp://ann:s3cret@proxy:1", "proxy of https_proxy: unknown scheme \"ftp\", want http, https, socks4, socks4a, socks5 or socks5h; correct the variable or unset it"},
+      {"http://ann:s3cret@:1", "proxy of https_proxy: not a URL (missing host); correct the variable or unset it"},
+      {"http://ann:s3cret@proxy:99999", "proxy of https_proxy: not a URL (invalid port \":99999\"); correct the variable or unset it"},
+      {"socks5://ann:s3cret@", "proxy of https_proxy: not a URL (missing host); correct the variable or unset it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    Status st = CheckProxy(ProxySettings{c.proxy, "", "https_proxy"});
+    EXPECT_EQ(st.ok() ? "" : st.error().text, c.error);
+  }
 }
 
 // A port where the kernel completes TCP connections from the backlog but

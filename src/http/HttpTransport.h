@@ -69,6 +69,19 @@ struct TransportSettings {
   std::function<void(const HopTrace&)> observer;
 };
 
+// What an attempt that got no HTTP response means for the next one.
+enum class FailureKind {
+  // Nothing reached the server (name resolution, connecting, the TLS
+  // handshake): sending again is safe.
+  kNotSent,
+  // The request may have reached the server before the exchange failed (a
+  // reset, a time-out waiting for the reply): it may have been carried out.
+  kMaybeSent,
+  // No further attempt can change the outcome (an unsupported scheme, a
+  // certificate that fails verification, an unusable proxy setting).
+  kFinal,
+};
+
 // The one exchange the rest of the program sees. Send makes one attempt; an
 // error from it means that no HTTP response came (name resolution,
 // connection, TLS, I/O, an unsupported scheme).
@@ -79,6 +92,9 @@ struct HttpTransport {
   // (a test's fake) ignores them.
   virtual void Configure(const TransportSettings&) {}
   virtual Result<Response> Send(const Request& request) = 0;
+  // What the last Send's error means; a transport that cannot tell answers
+  // kMaybeSent, the cautious answer.
+  virtual FailureKind LastFailure() const { return FailureKind::kMaybeSent; }
   virtual ~HttpTransport() = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -68,6 +69,9 @@ void AddCallFlags(cli::FlagSet& fs) {
                 "使用 `--debug` 在标准错误输出上跟踪每次请求"));
   fs.Add(hidden("endpoint", cli::AssignedOnce, "use `--endpoint <host[:port]>` to call another host",
                 "使用 `--endpoint <host[:port]>` 指定调用的主机"));
+  fs.Add(hidden("max-attempts", cli::AssignedOnce,
+                "use `--max-attempts <1-10>` to limit the attempts of a call when throttled or failing (default 3)",
+                "使用 `--max-attempts <1-10>` 限制调用在被限流或失败时的尝试次数（默认 3 次）"));
 }
 
 Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::string_view what) {
@@ -77,6 +81,16 @@ Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::strin
   const double seconds = *parsed;
   const auto millis = static_cast<long long>(std::ceil(seconds * 1000));
   return std::chrono::milliseconds(std::max<long long>(1, millis));
+}
+
+Result<int> ParseAttempts(std::string_view text, std::string_view what) {
+  const bool digits = !text.empty() && text.size() <= 2 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c); });
+  const int value = digits ? std::atoi(std::string(text).c_str()) : 0;
+  if (value < 1 || value > http::kMostAttempts) {
+    return Error::Plain(invalid(text, what, "want a whole number from 1 to " + std::to_string(http::kMostAttempts)));
+  }
+  return value;
 }
 
 Status CheckEndpoint(std::string_view value, std::string_view what) {
@@ -143,6 +157,15 @@ Result<CallSettings> ReadCallSettings(cli::FlagSet& fs, const Getenv& getenv) {
     } else {
       settings.readTimeout = value.value();
     }
+  }
+  if (cli::Flag* f = fs.Get("max-attempts"); f != nullptr && f->IsAssigned()) {
+    auto attempts = ParseAttempts(f->GetValue().first, "--max-attempts");
+    if (!attempts.ok()) return attempts.error();
+    settings.maxAttempts = attempts.value();
+  } else if (const std::string text = getenv("TARVO_MAX_ATTEMPTS"); !text.empty()) {
+    auto attempts = ParseAttempts(text, "TARVO_MAX_ATTEMPTS");
+    if (!attempts.ok()) return attempts.error();
+    settings.maxAttempts = attempts.value();
   }
   settings.debug = fs.Assigned("debug") || getenv("TARVO_DEBUG") == "1";
   if (cli::Flag* f = fs.Get("endpoint"); f != nullptr && f->IsAssigned()) {

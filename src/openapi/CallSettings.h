@@ -14,11 +14,13 @@
 #include "base/World.h"
 #include "cli/FlagSet.h"
 #include "http/HttpTransport.h"
+#include "http/RetryingClient.h"
 #include "openapi/Profile.h"
 
 namespace tarvo::openapi {
 
-// Adds the hidden flags --connect-timeout, --read-timeout, --debug and --endpoint.
+// Adds the hidden flags --connect-timeout, --read-timeout, --debug,
+// --endpoint and --max-attempts.
 void AddCallFlags(cli::FlagSet& fs);
 
 struct CallSettings {
@@ -26,16 +28,21 @@ struct CallSettings {
   std::optional<std::chrono::milliseconds> readTimeout;
   bool debug = false;
   std::string endpoint;  // --endpoint as given; "" when it was not
+  int maxAttempts = http::kMaxAttempts;
 };
 
-// The flags of AddCallFlags, else TARVO_CONNECT_TIMEOUT, TARVO_READ_TIMEOUT
-// and TARVO_DEBUG (on when exactly "1"). A bad value is an error naming the
-// flag or the variable.
+// The flags of AddCallFlags, else TARVO_CONNECT_TIMEOUT, TARVO_READ_TIMEOUT,
+// TARVO_DEBUG (on when exactly "1") and TARVO_MAX_ATTEMPTS. A bad value is an
+// error naming the flag or the variable.
 Result<CallSettings> ReadCallSettings(cli::FlagSet& fs, const Getenv& getenv);
 
 // Seconds, fractions allowed, above 0 and at most 86400, rounded up to whole
 // milliseconds; what: the flag or variable the value came from.
 Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::string_view what);
+
+// A whole number of attempts from 1 to 10; what: the flag or variable the
+// value came from.
+Result<int> ParseAttempts(std::string_view text, std::string_view what);
 
 // Checks a host name, an IPv4 address or a bracketed IPv6 address, with an
 // optional port; what: the flag or variable the value came from.

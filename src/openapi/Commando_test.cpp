@@ -10,6 +10,8 @@
 #include <time.h>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "app/RootCommand.h"
@@ -28,7 +30,7 @@ const char* const kProducts = R"({"products": [
   {"code": "widget", "name": {"en": "Widget", "zh": "Widget"}, "domain": "widget.api.example.test",
    "api_style": "rpc",
    "apis": ["DescribeWidgets", "CreateWidget", "PostWidget", "PutWidget", "NoMethod", "ListWidgets",
-            "UploadWidget", "DeleteWidget"]},
+            "UploadWidget", "DeleteWidget", "ReadWidgets", "MakeWidget", "MintWidget"]},
   {"code": "Gizmo", "name": {"en": "Gizmo", "zh": "Gizmo"}, "domain": "", "api_style": "rpc",
    "apis": ["ListGizmos"]}
 ]})";
@@ -65,6 +67,11 @@ std::shared_ptr<const catalogue::Reader> fixtureCatalogue() {
        api("DeleteWidget", "GET", form,
            param("Tags", "string", 1) + "," + param("Labels", "string", 1) + "," + param("Tags", "Array", 0))},
       {"gizmo/ListGizmos.json", api("ListGizmos", "GET", form)},
+      // A declared read, and two creating APIs that take an idempotency token.
+      {"widget/ReadWidgets.json",
+       R"({"name": "ReadWidgets", "version": "2024-01-01", "method": "GET", "parameters": null, "readOnly": true})"},
+      {"widget/MakeWidget.json", api("MakeWidget", "POST", form, param("ClientToken", "string", 0))},
+      {"widget/MintWidget.json", api("MintWidget", "POST", "application/json", param("ClientToken", "string", 0))},
   });
 }
 
@@ -74,6 +81,7 @@ class Forward : public http::HttpTransport {
   explicit Forward(http::HttpTransport& to) : to_(to) {}
   Status Prepare(const http::Request& r) override { return to_.Prepare(r); }
   Result<http::Response> Send(const http::Request& r) override { return to_.Send(r); }
+  http::FailureKind LastFailure() const override { return to_.LastFailure(); }
 
  private:
   http::HttpTransport& to_;
@@ -95,6 +103,9 @@ struct Harness {
   CallProfile profile{"default", "qb-north-1", "KEYID", "secret", "en", "https"};
   bool unknownProfile = false;
   std::vector<nanoseconds> waits;
+  std::map<std::string, std::string> env;
+  // Seconds the clock moves on at each reading; 0: it stands still.
+  int tick = 0;
 
   Outcome run(const cli::Args& args) {
     testing::FakeWorld fakeWorld;
@@ -102,7 +113,9 @@ struct Harness {
     ::setenv("TZ", "CST-8", 1);
     ::tzset();
     World& world = fakeWorld.world();
+    for (const auto& [name, value] : env) fakeWorld.env[name] = value;
     world.now = fixedNow;
+    if (tick > 0) world.now = [this, readings = 0]() mutable { return fixedNow() + std::chrono::seconds(tick * readings++); };
     world.newTransport = [this] { return std::make_unique<Forward>(fake); };
     world.sleep = [this](nanoseconds d) { waits.push_back(d); };
     writeConfiguration(world);
@@ -331,9 +344,6 @@ TEST(ApiCall, FailedAttemptsAreLoggedAndRetried) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(h.waits, (std::vector<nanoseconds>{milliseconds(100), milliseconds(150)}));
     ASSERT_EQ(h.fake.requests().size(), 3u);
-    // The same request each time: nothing is signed again.
-    EXPECT_EQ(h.fake.requests()[2].url, h.fake.requests()[0].url);
-    EXPECT_EQ(h.fake.requests()[2].body, h.fake.requests()[0].body);
   }
   {
     SCOPED_TRACE("a reply on the third attempt");
@@ -354,6 +364,196 @@ TEST(ApiCall, FailedAttemptsAreLoggedAndRetried) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(h.fake.requests().size(), 1u);
   }
+}
+
+// Which replies are tried again, for a read and for actions with and without
+// an idempotency token.
+TEST(ApiCall, RefusedRepliesAreRetriedWhereSafe) {
+  struct Case {
+    const char* name;
+    cli::Args args;
+    int status;
+    const char* body;
+    size_t attempts;  // of three, each answered alike
+  };
+  const Case cases[] = {
+      {"a read after a 503", {"widget", "ReadWidgets"}, 503, "", 3},
+      {"a read after a 500 with a code", {"widget", "ReadWidgets"}, 500, R"({"Code":"InternalError"})", 3},
+      {"a read after a 400", {"widget", "ReadWidgets"}, 400, R"({"Code":"InvalidParameter"})", 1},
+      {"an action without a token after a 503", {"widget", "CreateWidget", "--Name", "n"}, 503, "{}", 1},
+      {"an action without a token when throttled", {"widget", "CreateWidget", "--Name", "n"}, 429, "{}", 3},
+      {"an action with a filled-in token after a 502", {"widget", "MakeWidget"}, 502, "{}", 3},
+      {"an action with the user's token after a 504", {"widget", "MakeWidget", "--ClientToken", "t"}, 504, "{}", 3},
+      {"an action with an empty token after a 504", {"widget", "MakeWidget", "--ClientToken", ""}, 504, "{}", 1},
+      {"a JSON action with a filled-in token after a 500", {"widget", "MintWidget", "--body", "{}"}, 500, "{}", 3},
+      {"a JSON action with a null token after a 500",
+       {"widget", "MintWidget", "--body", R"({"ClientToken":null})"}, 500, "{}", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    for (size_t i = 0; i < c.attempts; ++i) h.fake.Reply(c.status, c.body);
+    Outcome r = h.run(c.args);
+    EXPECT_EQ(h.fake.requests().size(), c.attempts);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.ends_with("ERROR: HTTP status " + std::to_string(c.status) + "\n") ||
+                r.err.ends_with("the reply is not a JSON object\n"))
+        << r.err;
+  }
+}
+
+// One token per command, the same on every attempt; none where the API
+// takes none; the user's own is kept; the dry run shows it.
+TEST(ApiCall, IdempotencyTokens) {
+  const std::string token = "80808080-8080-4080-8080-808080808080";  // the fake world's random answers half its bound
+  {
+    SCOPED_TRACE("form: filled in, the same on each attempt");
+    Harness h;
+    h.fake.Fail("connection refused").Reply(429, "{}").Reply(200, kOkReply);
+    Outcome r = h.run({"widget", "MakeWidget"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(h.fake.requests().size(), 3u);
+    for (const http::Request& sent : h.fake.requests()) {
+      EXPECT_NE(sent.url.find("&ClientToken=" + token + "&"), std::string::npos) << sent.url;
+      EXPECT_NE(sent.body.find("&ClientToken=" + token + "&"), std::string::npos) << sent.body;
+    }
+  }
+  {
+    SCOPED_TRACE("form: the user's token");
+    Harness h;
+    h.fake.Reply(200, kOkReply);
+    h.run({"widget", "MakeWidget", "--ClientToken", "mine"});
+    ASSERT_EQ(h.fake.requests().size(), 1u);
+    EXPECT_NE(h.fake.requests()[0].url.find("&ClientToken=mine&"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("JSON: a top-level member, the user's kept");
+    Harness h;
+    h.fake.Reply(200, kOkReply).Reply(200, kOkReply);
+    h.run({"widget", "MintWidget", "--body", R"({"A":{"ClientToken":"inner"}})"});
+    h.run({"widget", "MintWidget", "--body", R"({"ClientToken":"mine"})"});
+    ASSERT_EQ(h.fake.requests().size(), 2u);
+    EXPECT_EQ(h.fake.requests()[0].body, R"({"A":{"ClientToken":"inner"},"Action":"MintWidget","ClientToken":")" +
+                                             token + R"(","Version":"2024-01-01"})");
+    EXPECT_EQ(h.fake.requests()[1].body, R"({"Action":"MintWidget","ClientToken":"mine","Version":"2024-01-01"})");
+  }
+  {
+    SCOPED_TRACE("an API without the parameter gets none");
+    Harness h;
+    h.fake.Reply(200, kOkReply).Reply(200, kOkReply);
+    h.run({"widget", "CreateWidget", "--Name", "n"});
+    h.run({"widget", "PostWidget", "--body", "{}"});
+    ASSERT_EQ(h.fake.requests().size(), 2u);
+    for (const http::Request& sent : h.fake.requests()) {
+      EXPECT_EQ(sent.url.find("ClientToken"), std::string::npos);
+      EXPECT_EQ(sent.body.find("ClientToken"), std::string::npos);
+    }
+  }
+  {
+    SCOPED_TRACE("the dry run shows it");
+    Harness h;
+    Outcome r = h.run({"--dryrun", "widget", "MakeWidget"});
+    EXPECT_NE(r.out.find("&ClientToken=" + token + "&"), std::string::npos) << r.out;
+  }
+}
+
+TEST(NewUuid, VersionFourFromTheWorldsRandom) {
+  testing::FakeWorld fake;
+  int calls = 0;
+  fake.world().random = [&calls](std::int64_t bound) {
+    EXPECT_EQ(bound, 256);
+    return (calls++ * 37) % 256;
+  };
+  EXPECT_EQ(NewUuid(fake.world()), "00254a6f-94b9-4e03-a84d-7297bce1062b");
+}
+
+// Every attempt is signed at its own time, so that a retry after a long wait
+// is not refused as stale.
+TEST(ApiCall, EveryAttemptIsSignedAnew) {
+  for (const char* api : {"ReadWidgets", "MintWidget"}) {
+    SCOPED_TRACE(api);
+    Harness h;
+    h.tick = 1;
+    h.fake.Fail("connection refused").Reply(503, "{}").Reply(200, kOkReply);
+    Outcome r = h.run({"widget", api, "--body", "{}"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(h.fake.requests().size(), 3u);
+    std::set<std::string> seen;
+    for (const http::Request& sent : h.fake.requests()) {
+      std::string signedPart = sent.url;
+      for (const http::Header& header : sent.headers) {
+        if (header.name == "X-Amz-Date" || header.name == "Authorization") signedPart += header.value;
+      }
+      seen.insert(signedPart);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+  }
+}
+
+TEST(ApiCall, MaxAttempts) {
+  struct Case {
+    const char* name;
+    cli::Args args;
+    std::map<std::string, std::string> env;
+    size_t attempts;
+    const char* error;  // "" when the call is made
+  };
+  const Case cases[] = {
+      {"default", {"widget", "ReadWidgets"}, {}, 3, ""},
+      {"the flag", {"widget", "ReadWidgets", "--max-attempts", "5"}, {}, 5, ""},
+      {"the variable", {"widget", "ReadWidgets"}, {{"TARVO_MAX_ATTEMPTS", "1"}}, 1, ""},
+      {"the flag over the variable", {"widget", "ReadWidgets", "--max-attempts", "10"}, {{"TARVO_MAX_ATTEMPTS", "x"}}, 10,
+       ""},
+      {"zero", {"widget", "ReadWidgets", "--max-attempts", "0"}, {}, 0,
+       "ERROR: invalid value \"0\" for --max-attempts: want a whole number from 1 to 10\n"},
+      {"eleven", {"widget", "ReadWidgets"}, {{"TARVO_MAX_ATTEMPTS", "11"}}, 0,
+       "ERROR: invalid value \"11\" for TARVO_MAX_ATTEMPTS: want a whole number from 1 to 10\n"},
+      {"a fraction", {"widget", "ReadWidgets", "--max-attempts", "1.5"}, {}, 0,
+       "ERROR: invalid value \"1.5\" for --max-attempts: want a whole number from 1 to 10\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.env = c.env;
+    for (size_t i = 0; i < c.attempts; ++i) h.fake.Fail("connection refused");
+    Outcome r = h.run(c.args);
+    EXPECT_EQ(h.fake.requests().size(), c.attempts);
+    EXPECT_EQ(r.status, 1);
+    if (c.error[0] != 0) {
+      EXPECT_EQ(r.err, c.error);
+    }
+    EXPECT_EQ(h.waits.size(), c.attempts == 0 ? 0 : c.attempts - 1);
+  }
+}
+
+// A wait's deadline bounds the retries of its calls: no attempt is begun
+// that would start past it. The clock stands still; the jitter is half the
+// window, so 0.5 s before the second attempt and 1 s before the third.
+TEST(ApiCall, WaitDeadlineBoundsRetries) {
+  struct Case {
+    const char* timeout;
+    size_t attempts;
+  };
+  const Case cases[] = {{"0.4", 1}, {"0.5", 2}, {"1", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeout);
+    Harness h;
+    for (size_t i = 0; i < c.attempts; ++i) h.fake.Reply(429, R"({"Code":"Throttling"})");
+    Outcome r = h.run({"widget", "ReadWidgets", "--wait-until", "ok", "--wait-timeout", c.timeout});
+    EXPECT_EQ(h.fake.requests().size(), c.attempts);
+    EXPECT_TRUE(r.err.ends_with("ERROR: HTTP status 429\n")) << r.err;
+  }
+}
+
+// A protocol that no attempt can speak ends after one, saying what to use.
+TEST(ApiCall, UnusableProtocol) {
+  const std::string line = "2024/03/05 15:08:09.123456 ERROR http-client unsupported, Attempt 1\n";
+  Harness h;
+  h.profile.Protocol = "htps";
+  h.fake.Fail("unsupported", http::FailureKind::kFinal);
+  Outcome r = h.run({"widget", "ReadWidgets"});
+  EXPECT_EQ(r.err, line + "ERROR: protocol \"htps\" of profile \"default\": use https or http\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 // A request that cannot be built fails once, before anything is sent or

@@ -21,8 +21,26 @@ constexpr const char* kExampleEndpoint = "gux.api.quenbry.example";
 
 constexpr const char* kFlowSource = "Flow-Source";
 constexpr const char* kSdkCli = "sdk-cli";
+// The parameter by which an API that creates something recognises a
+// repeated request.
+constexpr const char* kClientToken = "ClientToken";
 
 }  // namespace
+
+std::string NewUuid(const World& world) {
+  unsigned char bytes[16];
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(world.random(256));
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);  // version 4: random
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);  // the RFC 4122 variant
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 0x0f];
+  }
+  return text;
+}
 
 Status BasicInvoker::Init(cli::Context&, const catalogue::Product& p) {
   product = p;
@@ -99,12 +117,32 @@ Status RpcInvoker::refuseMistypedFlags(const cli::FlagSet& freeForm, const cli::
 
 Result<Reply> RpcInvoker::Call() {
   const std::string method = ToUpper(api_.Method);
-  if (method == "GET|POST" || method == "POST|GET" || method == "GET") return doSigned("GET");
-  if (method == "POST") {
-    if (ToUpper(api_.ContentType) == "APPLICATION/JSON") return doPostRaw();
-    return doSigned("POST");
+  std::function<Result<http::Request>(Purpose)> make;
+  if (method == "GET|POST" || method == "POST|GET" || method == "GET") {
+    make = [this](Purpose purpose) { return signedRequest("GET", purpose); };
+  } else if (method == "POST" && ToUpper(api_.ContentType) == "APPLICATION/JSON") {
+    make = [this](Purpose purpose) { return jsonRequest(purpose); };
+  } else if (method == "POST") {
+    make = [this](Purpose purpose) { return signedRequest("POST", purpose); };
+  } else {
+    return Error::Plain("unsupported method");
   }
-  return Error::Plain("unsupported method");
+  if (dryRun()) {
+    Result<http::Request> request = make(Purpose::kDump);
+    if (!request.ok()) return request.error();
+    return dumpOnly(request.value());
+  }
+  return send([&make] { return make(Purpose::kWire); });
+}
+
+bool RpcInvoker::declaresClientToken() const {
+  return std::any_of(api_.Parameters.begin(), api_.Parameters.end(),
+                     [](const catalogue::Parameter& p) { return p.Name == kClientToken; });
+}
+
+const std::string& RpcInvoker::filledClientToken() {
+  if (!filledToken_) filledToken_ = NewUuid(*world_);
+  return *filledToken_;
 }
 
 sdk::ParamMap RpcInvoker::protocolParams() const {
@@ -157,28 +195,30 @@ Result<Reply> RpcInvoker::dumpOnly(const http::Request& request) {
 
 // The signed GET and the form POST differ only in how they carry the signed
 // parameters: in the URL alone, or in the URL and a form body.
-Result<Reply> RpcInvoker::doSigned(const std::string& method) {
+Result<http::Request> RpcInvoker::signedRequest(const std::string& method, Purpose purpose) {
   sdk::ParamMap params = RequestParamMap();
+  if (declaresClientToken() && params.find(kClientToken) == params.end()) params[kClientToken] = filledClientToken();
+  carriesToken_ = declaresClientToken() && !params[kClientToken].empty();
   const std::string canonical = sdk::GetStringToSign(params);
   const std::string signature = sdk::Sign(canonical, basic_.profile->AccessKeySecret);
   auto url = http::MakeUrl(basic_.profile->Protocol, basic_.product.Domain, canonical + "&Signature=" + signature);
   if (!url.ok()) return url.error();
-  if (dryRun()) {
-    return dumpOnly({method, url.value(), {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, ""});
+  if (purpose == Purpose::kDump) {
+    return http::Request{method, url.value(), {{"Content-Type", "application/json"}, {kFlowSource, kSdkCli}}, ""};
   }
   if (method == "GET") {
-    return send(http::Request{"GET", url.value(), {{"Accept", "application/json"}, {kFlowSource, kSdkCli}}, ""});
+    return http::Request{"GET", url.value(), {{"Accept", "application/json"}, {kFlowSource, kSdkCli}}, ""};
   }
   params["Signature"] = signature;
-  return send(http::Request{method,
-                            url.value(),
-                            {{"Accept", "application/json"},
-                             {"Content-Type", "application/x-www-form-urlencoded"},
-                             {kFlowSource, kSdkCli}},
-                            sdk::GetUrlFormedMap(params)});
+  return http::Request{method,
+                       url.value(),
+                       {{"Accept", "application/json"},
+                        {"Content-Type", "application/x-www-form-urlencoded"},
+                        {kFlowSource, kSdkCli}},
+                       sdk::GetUrlFormedMap(params)};
 }
 
-Result<Reply> RpcInvoker::doPostRaw() {
+Result<http::Request> RpcInvoker::jsonRequest(Purpose purpose) {
   const sdk::ParamMap simple = RequestSimpleParamMap();
   auto it = simple.find("body");
   if (it == simple.end() || it->second.empty()) return Error::Plain("--body is empty");
@@ -188,6 +228,12 @@ Result<Reply> RpcInvoker::doPostRaw() {
   if (body.kind() != json::Value::Kind::kObject) return Error::Plain("--body is not a JSON object");
   body.Set("Version", json::Value::String(api_.Version));
   body.Set("Action", json::Value::String(api_.Name));
+  if (declaresClientToken()) {
+    const json::Value* given = body.Find(kClientToken);
+    if (given == nullptr) body.Set(kClientToken, json::Value::String(filledClientToken()));
+    given = body.Find(kClientToken);
+    carriesToken_ = !given->IsNull() && !(given->kind() == json::Value::Kind::kString && given->AsString().empty());
+  }
   const std::string text = json::WriteCompactSorted(body);
 
   auto url = http::MakeUrl(basic_.profile->Protocol, basic_.product.Domain, "");
@@ -201,21 +247,36 @@ Result<Reply> RpcInvoker::doPostRaw() {
   sp.Region = basic_.profile->RegionId;
   sp.Service = basic_.product.Code;
   sdk::SignV4(sp, world_->now(), "POST", parsedUrl.value(), request.headers, text);
-  if (dryRun()) return dumpOnly(request);
-  request.headers.push_back({kFlowSource, kSdkCli});
-  return send(std::move(request));
+  if (purpose == Purpose::kWire) request.headers.push_back({kFlowSource, kSdkCli});
+  return request;
 }
 
-Result<Reply> RpcInvoker::send(http::Request request) {
+Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
   std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
   std::optional<http::Trace> trace;
   if (settings_.debug) trace.emplace(*world_->err, std::vector<std::string>{basic_.profile->AccessKeySecret});
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr};
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
-  http::RetryingClient client(*transport, *world_->err, *world_, trace ? &*trace : nullptr);
-  auto response = client.Do(request);
-  if (!response.ok()) return response.error();
+  // Whether the request carries a token is known once one is made.
+  Result<http::Request> probe = makeRequest();
+  if (!probe.ok()) return probe.error();
+  const http::RetryPolicy policy{settings_.maxAttempts, api_.ReadOnly || carriesToken_, deadline_};
+  http::RetryingClient client(*transport, *world_->err, *world_, trace ? &*trace : nullptr, policy);
+  auto response = client.Do(makeRequest);
+  if (!response.ok()) {
+    // No attempt can mend the profile: say what to change instead of what
+    // the transport saw.
+    const std::string& protocol = basic_.profile->Protocol;
+    if (ToLower(protocol) != "http" && ToLower(protocol) != "https") {
+      const std::string where = basic_.flags->Assigned("protocol")
+                                    ? "--protocol " + http::Quote(protocol)
+                                    : "protocol " + http::Quote(protocol) + " of profile " +
+                                          http::Quote(basic_.profile->Name);
+      return Error::Plain(where + ": use https or http");
+    }
+    return response.error();
+  }
   auto decoded = json::Parse(response->body);
   if (decoded.ok() && decoded->kind() == json::Value::Kind::kObject) {
     return Reply{std::move(decoded.value()), response->status};

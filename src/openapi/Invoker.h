@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "json/Json.h"
 #include "base/World.h"
 #include "http/HttpTransport.h"
+#include "http/RetryingClient.h"
 #include "openapi/CallSettings.h"
 #include "openapi/Profile.h"
 #include "sdk/Request.h"
@@ -25,6 +27,9 @@ struct Reply {
   int status = 0;
 };
 
+// A random UUID, version 4, in lower-case hex: 8-4-4-4-12 digits.
+std::string NewUuid(const World& world);
+
 // One prepared API call.
 class Invoker {
  public:
@@ -33,6 +38,9 @@ class Invoker {
   virtual Result<Reply> Call() = 0;
   virtual sdk::CommonRequest& getRequest() = 0;
   virtual const catalogue::Api& getApi() const = 0;
+  // Calls from now on make no further attempt that would start after this
+  // moment (a wait's deadline); nothing: no bound.
+  virtual void SetDeadline(std::optional<std::chrono::system_clock::time_point>) {}
 };
 
 // What every call holds: the profile, the request record, the product and the known flags.
@@ -59,6 +67,9 @@ class RpcInvoker : public Invoker {
   Result<Reply> Call() override;
   sdk::CommonRequest& getRequest() override { return *basic_.request; }
   const catalogue::Api& getApi() const override { return api_; }
+  void SetDeadline(std::optional<std::chrono::system_clock::time_point> deadline) override {
+    deadline_ = deadline;
+  }
 
   // The fixed protocol parameters with the request parameters over them.
   sdk::ParamMap RequestParamMap() const;
@@ -71,16 +82,27 @@ class RpcInvoker : public Invoker {
   // lists (or a repeat form of one), a protocol parameter, or a JSON body.
   bool declares(const std::string& name) const;
   Status refuseMistypedFlags(const cli::FlagSet& freeForm, const cli::FlagSet& own) const;
-  Result<Reply> doSigned(const std::string& method);
-  Result<Reply> doPostRaw();
+  enum class Purpose { kDump, kWire };
+  // The request of one attempt, signed now.
+  Result<http::Request> signedRequest(const std::string& method, Purpose purpose);
+  Result<http::Request> jsonRequest(Purpose purpose);
   Result<Reply> dumpOnly(const http::Request& request);
   bool dryRun() const;
-  Result<Reply> send(http::Request request);
+  Result<Reply> send(const http::RequestMaker& makeRequest);
+
+  bool declaresClientToken() const;
+  // The idempotency token this invoker fills in where the user gave none:
+  // made once, so every attempt and every repeated call carries the same.
+  const std::string& filledClientToken();
 
   BasicInvoker basic_;
   catalogue::Api api_;
   const World* world_;
   CallSettings settings_;
+  std::optional<std::string> filledToken_;
+  // Whether the request carries a non-empty ClientToken, as last built.
+  bool carriesToken_ = false;
+  std::optional<std::chrono::system_clock::time_point> deadline_;
 };
 
 }  // namespace tarvo::openapi

@@ -1,5 +1,6 @@
 #include "openapi/ReplyHandler.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
   } else if (options.allPages) {
     result = FetchAllPages(*PagingStyleOf(invoker.getApi()), invoker.getRequest().QueryParams, call);
   } else if (options.wait) {
+    // The wait's deadline bounds the retries of each call as well.
+    invoker.SetDeadline(world.now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                          std::chrono::duration<double>(options.wait->timeout)));
     const bool terminal = world.errIsTerminal && world.errIsTerminal();
     result = WaitUntil(*options.wait, call, world, terminal ? world.err : nullptr);
   } else {

@@ -42,28 +42,35 @@ class FakeTransport : public HttpTransport {
   }
 
   FakeTransport& Reply(Response response, Match match = {}) {
-    stubs_.push_back(Stub{std::move(match), std::move(response), false});
+    stubs_.push_back(Stub{std::move(match), std::move(response), false, http::FailureKind::kNotSent});
     return *this;
   }
   FakeTransport& Reply(int status, std::string body, Match match = {}) {
     return Reply(Response{status, {}, std::move(body), std::nullopt}, std::move(match));
   }
-  // An attempt that gets no HTTP response, with this error text.
-  FakeTransport& Fail(std::string errorText, Match match = {}) {
-    stubs_.push_back(Stub{std::move(match), Error::Plain(std::move(errorText)), false});
+  // An attempt that gets no HTTP response, with this error text; kind says
+  // whether the request got out (by default it did not, as when connecting
+  // fails).
+  FakeTransport& Fail(std::string errorText, Match match = {}, http::FailureKind kind = http::FailureKind::kNotSent) {
+    stubs_.push_back(Stub{std::move(match), Error::Plain(std::move(errorText)), false, kind});
     return *this;
   }
+  FakeTransport& Fail(std::string errorText, http::FailureKind kind) { return Fail(std::move(errorText), {}, kind); }
 
   Result<Response> Send(const Request& request) override {
     requests_.push_back(request);
     for (Stub& stub : stubs_) {
       if (stub.used || !matches(stub.match, request)) continue;
       stub.used = true;
+      lastFailure_ = stub.kind;
       return stub.outcome;
     }
     unanswered_.push_back(request.method + " " + request.url);
+    lastFailure_ = http::FailureKind::kNotSent;
     return Error::Plain("no stub for " + request.method + " " + request.url);
   }
+
+  http::FailureKind LastFailure() const override { return lastFailure_; }
 
   // Every request that reached Send, in order.
   const std::vector<Request>& requests() const { return requests_; }
@@ -84,6 +91,7 @@ class FakeTransport : public HttpTransport {
     Match match;
     Result<Response> outcome;
     bool used;
+    http::FailureKind kind;
   };
 
   static bool matches(const Match& match, const Request& request) {
@@ -94,6 +102,7 @@ class FakeTransport : public HttpTransport {
   std::vector<Stub> stubs_;
   std::vector<Request> requests_;
   std::vector<std::string> unanswered_;
+  http::FailureKind lastFailure_ = http::FailureKind::kNotSent;
 };
 
 }  // namespace tarvo::testing

@@ -256,9 +256,11 @@ class Checker:
         if a is None:
             return
         self.stats["files"] += 1
-        if not isinstance(a, dict) or list(a) != API_KEYS:
+        if not isinstance(a, dict) or list(a) not in (API_KEYS, API_KEYS + ["readOnly"]):
             self.fault(rel, "keys are %s, want %s" % (list(a) if isinstance(a, dict) else a, API_KEYS))
             return
+        if a.get("readOnly", True) is not True:
+            self.fault(rel, "readOnly is present but not true")
         if a["name"] != stem:
             if self.generated and isinstance(a["name"], str) and a["name"].lower() == stem.lower():
                 self.stats["names_differing_in_case"] += 1

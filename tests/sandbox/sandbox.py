@@ -422,6 +422,22 @@ def reply_error(ctx, plan):
     ctx.send(plan.get("status", 400), json_bytes(body), "application/json", plan)
 
 
+def reply_throttle(ctx, plan):
+    body = plan.get("body", {"RequestId": request_id(ctx.action), "HostId": "sandbox.quenbry.example",
+                             "Code": plan.get("code", "Throttling"),
+                             "Message": plan.get("message", "Request was denied due to request throttling.")})
+    extra = []
+    if "retry_after" in plan:
+        extra.append(("Retry-After", str(plan["retry_after"])))
+    ctx.send(plan.get("status", 429), json_bytes(body), "application/json", plan, extra)
+
+
+def reply_attempts(ctx, plan):
+    attempts, tokens = ctx.conn.server.script.seen(ctx.action)
+    body = {"RequestId": request_id(ctx.action), "Action": ctx.action, "Attempts": attempts, "ClientTokens": tokens}
+    ctx.send(plan.get("status", 200), json_bytes(body), "application/json", plan)
+
+
 def reply_html(ctx, plan):
     ctx.send(plan.get("status", 200), plan.get("body", HTML_PAGE.decode()).encode(), "text/html; charset=utf-8", plan)
 
@@ -663,6 +679,10 @@ BEHAVIOURS = {
     "json": (reply_json, "JSON object `body` (default: the echo) with `status` (default 200)"),
     "regions": (reply_regions, "200, a list of Quenbry regions (qb-north-1, ...)"),
     "error": (reply_error, "400, JSON error object with `code` and `message`"),
+    "throttle": (reply_throttle, "429, JSON error object with `code` (Throttling) and `message`; "
+                                 "`retry_after` adds a Retry-After header"),
+    "attempts": (reply_attempts, "200, how many requests of this Action came (`Attempts`) and the distinct "
+                                 "ClientToken values they carried, in order (`ClientTokens`)"),
     "html": (reply_html, "200, an HTML page"),
     "html502": (reply_html502, "502, an HTML page"),
     "empty500": (reply_empty500, "500, empty body"),
@@ -685,7 +705,7 @@ BEHAVIOURS = {
 }
 
 # Status each behaviour answers with unless the script says otherwise (None: no reply).
-DEFAULT_STATUS = {"error": 400, "html502": 502, "empty500": 500, "redirect": 302, "redirect-loop": 302,
+DEFAULT_STATUS = {"error": 400, "throttle": 429, "html502": 502, "empty500": 500, "redirect": 302, "redirect-loop": 302,
                   "close": None, "reset": None}
 
 DEFAULT_SCRIPT = {"DescribeRegions": "regions", "DescribeInstances": "instances", "ListUsers": "users",
@@ -712,6 +732,20 @@ class Script:
             self.table[action] = [normalise_plan(s) for s in seq]
         self.counts = {}
         self.lock = threading.Lock()
+        self.requests = {}  # action -> [count, distinct ClientTokens in order]
+
+    def note(self, action, token):
+        """Counts a request of action, whatever its reply, and the ClientToken it carried."""
+        with self.lock:
+            seen = self.requests.setdefault(action, [0, []])
+            seen[0] += 1
+            if token is not None and token not in seen[1]:
+                seen[1].append(token)
+
+    def seen(self, action):
+        with self.lock:
+            count, tokens = self.requests.get(action, [0, []])
+            return count, list(tokens)
 
     def pick(self, action):
         key = action if action in self.table else "*"
@@ -1081,6 +1115,10 @@ class Connection:
         if kind == "internal":
             plan, behaviour = self.internal_reply(req, ctx)
         else:
+            token = params.get("ClientToken" if kind == "json" else b"ClientToken") if isinstance(params, dict) else None
+            if isinstance(token, bytes):
+                token = token.decode("utf-8", "replace")
+            self.server.script.note(action, token)
             plan = self.server.script.pick(action)
             behaviour = plan.get("reply", "json")
         self.server.log_request(self, req, kind=kind, action=action, failure=None, reply=behaviour,

@@ -437,6 +437,9 @@ SCRIPT = {
     "Stall": {"reply": "stall", "seconds": 0.2},
     "StallBody": {"reply": "stall", "seconds": 0.2, "after_headers": True},
     "Flaky": ["reset", "close", {"reply": "json", "body": {"Third": True}}],
+    "Busy": ["throttle", {"reply": "throttle", "status": 503, "code": "Throttling.User", "retry_after": 2},
+             "attempts"],
+    "BusyJson": ["throttle", "attempts"],
 }
 
 FAILS = (ConnectionError, http.client.HTTPException, ssl.SSLError)
@@ -539,6 +542,19 @@ class ScriptedReplies(unittest.TestCase):
         for _ in range(2):
             status, _, body = self.sb.send(get_request("Flaky"))
             self.assertEqual((status, json.loads(body)), (200, {"Third": True}))
+
+    def test_throttling_then_counted_attempts_and_tokens(self):
+        status, headers, body = self.sb.send(get_request("Busy", ClientToken="t-1"))
+        self.assertEqual((status, header(headers, "Retry-After"), json.loads(body)["Code"]), (429, None, "Throttling"))
+        status, headers, body = self.sb.send(form_request("Busy", ClientToken="t-1"))
+        self.assertEqual((status, header(headers, "Retry-After"), json.loads(body)["Code"]),
+                         (503, "2", "Throttling.User"))
+        status, _, body = self.sb.send(get_request("Busy", ClientToken="t-2"))
+        self.assertEqual((status, json.loads(body)["Attempts"], json.loads(body)["ClientTokens"]),
+                         (200, 3, ["t-1", "t-2"]))
+        self.sb.send(json_request("BusyJson", doc={"ClientToken": "j-1"}))
+        status, _, body = self.sb.send(json_request("BusyJson", doc={}))
+        self.assertEqual((status, json.loads(body)["Attempts"], json.loads(body)["ClientTokens"]), (200, 2, ["j-1"]))
 
     def test_redirect_targets_are_served_on_the_same_host(self):
         for tname, tls in TRANSPORTS:
