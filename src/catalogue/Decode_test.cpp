@@ -37,8 +37,9 @@ TEST(ReadJsonFrom, ApiErrors) {
       {R"({"name":["x"]})",
        "unmarshal json w/A.json failed json: cannot unmarshal array into field name of type "
        "string"},
-      {R"([])", "unmarshal json w/A.json failed json: cannot unmarshal array into value of type "
-                "object"},
+      {R"([])",
+       "unmarshal json w/A.json failed json: cannot unmarshal array into value of type "
+       "object"},
       {R"({"readOnly":"yes"})",
        "unmarshal json w/A.json failed json: cannot unmarshal string into field readOnly of type bool"},
   };
@@ -54,7 +55,10 @@ TEST(ReadJsonFrom, ApiErrors) {
 // Only a declared read may be called again after a server error; a file
 // without the declaration reads as before: not a read.
 TEST(ReadJsonFrom, ReadOnlyDeclaration) {
-  struct Case { const char* json; bool readOnly; };
+  struct Case {
+    const char* json;
+    bool readOnly;
+  };
   const Case cases[] = {
       {R"({"name":"DescribeWidgets"})", false},
       {R"({"name":"DescribeWidgets","readOnly":true})", true},

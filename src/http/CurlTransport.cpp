@@ -557,8 +557,9 @@ Result<Response> CurlTransport::send(const Request& request) {
                                             : std::string(curl.easy_strerror(code));
       if (isCertificateFailure(code)) {
         lastFailure_ = FailureKind::kFinal;
-        why += "; the trusted root certificates come from SSL_CERT_FILE (a file) or SSL_CERT_DIR (a directory) "
-               "when set, else from the system's store";
+        why +=
+            "; the trusted root certificates come from SSL_CERT_FILE (a file) or SSL_CERT_DIR (a directory) "
+            "when set, else from the system's store";
       }
       Error error = Error::Plain(hop.describe() + ": " + why);
       if (tooLarge || state.headersDone) {

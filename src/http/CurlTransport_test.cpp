@@ -336,7 +336,8 @@ TEST(CurlTransport, UnsupportedSchemeIsAFinalFailedAttempt) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text, "GET ftp://h.invalid/: unsupported protocol scheme \"ftp\"");
   EXPECT_EQ(log.str(),
-            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", Attempt 1\n");
+            "2024/03/05 07:08:09.123456 ERROR http-client GET ftp://h.invalid/: unsupported protocol scheme \"ftp\", "
+            "Attempt 1\n");
 }
 
 TEST(CurlTransport, MissingLibraryIsAClearFinalError) {
@@ -452,10 +453,14 @@ TEST(CheckProxy, Forms) {
       {"http://ann:pw@proxy.example:3128", ""},
       {"HTTPS://proxy.example", ""},
       {"socks5h://[::1]:1080", ""},
-      {"http://ann:s3cret@pro xy:1", "proxy of https_proxy: not a URL (invalid character \" \" in URL); correct the variable or unset it"},
-      {"ftp://ann:s3cret@proxy:1", "proxy of https_proxy: unknown scheme \"ftp\", want http, https, socks4, socks4a, socks5 or socks5h; correct the variable or unset it"},
+      {"http://ann:s3cret@pro xy:1",
+       "proxy of https_proxy: not a URL (invalid character \" \" in URL); correct the variable or unset it"},
+      {"ftp://ann:s3cret@proxy:1",
+       "proxy of https_proxy: unknown scheme \"ftp\", want http, https, socks4, socks4a, socks5 or socks5h; correct "
+       "the variable or unset it"},
       {"http://ann:s3cret@:1", "proxy of https_proxy: not a URL (missing host); correct the variable or unset it"},
-      {"http://ann:s3cret@proxy:99999", "proxy of https_proxy: not a URL (invalid port \":99999\"); correct the variable or unset it"},
+      {"http://ann:s3cret@proxy:99999",
+       "proxy of https_proxy: not a URL (invalid port \":99999\"); correct the variable or unset it"},
       {"socks5://ann:s3cret@", "proxy of https_proxy: not a URL (missing host); correct the variable or unset it"},
   };
   for (const Case& c : cases) {

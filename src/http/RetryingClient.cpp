@@ -145,7 +145,8 @@ nanoseconds RetryingClient::waitAfterNoResponse(int nextAttempt) {
 nanoseconds RetryingClient::waitAfterRefusal(int nextAttempt, const Response& response) {
   // A busy provider is best left alone for a random part of a window that
   // grows with each refusal: clients refused together spread out.
-  const milliseconds window = std::min(kLongestWindow, kFirstWindow * (std::int64_t{1} << std::min(nextAttempt - 2, 20)));
+  const milliseconds window =
+      std::min(kLongestWindow, kFirstWindow * (std::int64_t{1} << std::min(nextAttempt - 2, 20)));
   nanoseconds wait = milliseconds(world_.random(window.count() + 1));
   if (auto after = RetryAfter(response, world_.now())) wait = std::max(wait, std::min(*after, kLongestRetryAfter));
   return wait;

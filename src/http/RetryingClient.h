@@ -40,8 +40,7 @@ ReplyVerdict ClassifyReply(const Response& response);
 
 // The Retry-After header of response as a wait from now: whole seconds, or
 // an HTTP date; nothing when absent or unreadable. Never negative.
-std::optional<std::chrono::nanoseconds> RetryAfter(const Response& response,
-                                                   std::chrono::system_clock::time_point now);
+std::optional<std::chrono::nanoseconds> RetryAfter(const Response& response, std::chrono::system_clock::time_point now);
 
 // How the attempts of one call are made.
 struct RetryPolicy {

@@ -167,7 +167,7 @@ TEST(RetryingClient, WhichRepliesAreRetried) {
     int status;
     const char* body;
     bool safe;
-    int attempts;  // of three, every one answered alike
+    int attempts;        // of three, every one answered alike
     const char* logged;  // what the log lines name after the URL
   };
   const Case cases[] = {
@@ -208,9 +208,9 @@ TEST(RetryingClient, WhichRepliesAreRetried) {
     if (c.attempts > 1) {
       const std::string text = log.str();
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.attempts);
-      EXPECT_NE(log.str().find(std::string(" ERROR http-client GET http://ecs.example.com/: ") + c.logged +
-                               ", Attempt 1\n"),
-                std::string::npos)
+      EXPECT_NE(
+          log.str().find(std::string(" ERROR http-client GET http://ecs.example.com/: ") + c.logged + ", Attempt 1\n"),
+          std::string::npos)
           << log.str();
       EXPECT_NE(log.str().find(", Attempt 3\n"), std::string::npos);
     } else {
@@ -240,17 +240,24 @@ TEST(RetryingClient, BackoffAfterRefusedReplies) {
        {},
        {milliseconds(1000), milliseconds(2000), milliseconds(4000), milliseconds(8000), milliseconds(16000),
         milliseconds(20000), milliseconds(20000), milliseconds(20000), milliseconds(20000)}},
-      {"Retry-After in seconds is the least wait", 0.5, {{"Retry-After", "3"}},
+      {"Retry-After in seconds is the least wait",
+       0.5,
+       {{"Retry-After", "3"}},
        {milliseconds(3000), milliseconds(3000), milliseconds(3000), milliseconds(4000), milliseconds(8000),
         milliseconds(10000), milliseconds(10000), milliseconds(10000), milliseconds(10000)}},
-      {"Retry-After is honoured up to 60 s", 0.0, {{"retry-after", " 3600 "}},
+      {"Retry-After is honoured up to 60 s",
+       0.0,
+       {{"retry-after", " 3600 "}},
        std::vector<nanoseconds>(9, std::chrono::seconds(60))},
-      {"Retry-After beyond any number", 0.0, {{"Retry-After", "99999999999999999999"}},
+      {"Retry-After beyond any number",
+       0.0,
+       {{"Retry-After", "99999999999999999999"}},
        std::vector<nanoseconds>(9, std::chrono::seconds(60))},
-      {"an unreadable Retry-After is ignored", 0.0, {{"Retry-After", "soon"}},
+      {"an unreadable Retry-After is ignored",
+       0.0,
+       {{"Retry-After", "soon"}},
        std::vector<nanoseconds>(9, nanoseconds(0))},
-      {"a negative Retry-After is ignored", 0.0, {{"Retry-After", "-5"}},
-       std::vector<nanoseconds>(9, nanoseconds(0))},
+      {"a negative Retry-After is ignored", 0.0, {{"Retry-After", "-5"}}, std::vector<nanoseconds>(9, nanoseconds(0))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,7 +320,8 @@ TEST(RetryingClient, EveryAttemptGetsANewRequest) {
 
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(fake.requests().size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(fake.requests()[i].url, "http://ecs.example.com/?Signature=" + std::to_string(i + 1));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(fake.requests()[i].url, "http://ecs.example.com/?Signature=" + std::to_string(i + 1));
 }
 
 // A wait that would end past the deadline is not begun: the last outcome stands.

@@ -84,8 +84,8 @@ Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::strin
 }
 
 Result<int> ParseAttempts(std::string_view text, std::string_view what) {
-  const bool digits = !text.empty() && text.size() <= 2 &&
-                      std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c); });
+  const bool digits =
+      !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c); });
   const int value = digits ? std::atoi(std::string(text).c_str()) : 0;
   if (value < 1 || value > http::kMostAttempts) {
     return Error::Plain(invalid(text, what, "want a whole number from 1 to " + std::to_string(http::kMostAttempts)));

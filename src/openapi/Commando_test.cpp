@@ -53,9 +53,8 @@ std::shared_ptr<const catalogue::Reader> fixtureCatalogue() {
       {"products.json", kProducts},
       {"widget/DescribeWidgets.json",
        api("DescribeWidgets", "GET|POST", form,
-           param("WidgetId", "string", 1) + "," + param("WidgetFilter", "Filter", 1) + "," +
-               param("Tags", "Array", 1) + "," + param("RegionId", "string", 1) + "," +
-               param("Marker", "string", 2))},
+           param("WidgetId", "string", 1) + "," + param("WidgetFilter", "Filter", 1) + "," + param("Tags", "Array", 1) +
+               "," + param("RegionId", "string", 1) + "," + param("Marker", "string", 2))},
       {"widget/CreateWidget.json", api("CreateWidget", "POST", form, param("Name", "string", 1))},
       {"widget/PostWidget.json", api("PostWidget", "post", "Application/JSON", param("Name", "string", 1))},
       {"widget/PutWidget.json", api("PutWidget", "PUT", form, param("WidgetId", "string", 1))},
@@ -115,7 +114,8 @@ struct Harness {
     World& world = fakeWorld.world();
     for (const auto& [name, value] : env) fakeWorld.env[name] = value;
     world.now = fixedNow;
-    if (tick > 0) world.now = [this, readings = 0]() mutable { return fixedNow() + std::chrono::seconds(tick * readings++); };
+    if (tick > 0)
+      world.now = [this, readings = 0]() mutable { return fixedNow() + std::chrono::seconds(tick * readings++); };
     world.newTransport = [this] { return std::make_unique<Forward>(fake); };
     world.sleep = [this](nanoseconds d) { waits.push_back(d); };
     writeConfiguration(world);
@@ -387,7 +387,10 @@ TEST(ApiCall, RefusedRepliesAreRetriedWhereSafe) {
       {"an action with an empty token after a 504", {"widget", "MakeWidget", "--ClientToken", ""}, 504, "{}", 1},
       {"a JSON action with a filled-in token after a 500", {"widget", "MintWidget", "--body", "{}"}, 500, "{}", 3},
       {"a JSON action with a null token after a 500",
-       {"widget", "MintWidget", "--body", R"({"ClientToken":null})"}, 500, "{}", 1},
+       {"widget", "MintWidget", "--body", R"({"ClientToken":null})"},
+       500,
+       "{}",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -502,13 +505,25 @@ TEST(ApiCall, MaxAttempts) {
       {"default", {"widget", "ReadWidgets"}, {}, 3, ""},
       {"the flag", {"widget", "ReadWidgets", "--max-attempts", "5"}, {}, 5, ""},
       {"the variable", {"widget", "ReadWidgets"}, {{"TARVO_MAX_ATTEMPTS", "1"}}, 1, ""},
-      {"the flag over the variable", {"widget", "ReadWidgets", "--max-attempts", "10"}, {{"TARVO_MAX_ATTEMPTS", "x"}}, 10,
+      {"the flag over the variable",
+       {"widget", "ReadWidgets", "--max-attempts", "10"},
+       {{"TARVO_MAX_ATTEMPTS", "x"}},
+       10,
        ""},
-      {"zero", {"widget", "ReadWidgets", "--max-attempts", "0"}, {}, 0,
+      {"zero",
+       {"widget", "ReadWidgets", "--max-attempts", "0"},
+       {},
+       0,
        "ERROR: invalid value \"0\" for --max-attempts: want a whole number from 1 to 10\n"},
-      {"eleven", {"widget", "ReadWidgets"}, {{"TARVO_MAX_ATTEMPTS", "11"}}, 0,
+      {"eleven",
+       {"widget", "ReadWidgets"},
+       {{"TARVO_MAX_ATTEMPTS", "11"}},
+       0,
        "ERROR: invalid value \"11\" for TARVO_MAX_ATTEMPTS: want a whole number from 1 to 10\n"},
-      {"a fraction", {"widget", "ReadWidgets", "--max-attempts", "1.5"}, {}, 0,
+      {"a fraction",
+       {"widget", "ReadWidgets", "--max-attempts", "1.5"},
+       {},
+       0,
        "ERROR: invalid value \"1.5\" for --max-attempts: want a whole number from 1 to 10\n"},
   };
   for (const Case& c : cases) {

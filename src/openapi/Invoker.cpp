@@ -210,12 +210,11 @@ Result<http::Request> RpcInvoker::signedRequest(const std::string& method, Purpo
     return http::Request{"GET", url.value(), {{"Accept", "application/json"}, {kFlowSource, kSdkCli}}, ""};
   }
   params["Signature"] = signature;
-  return http::Request{method,
-                       url.value(),
-                       {{"Accept", "application/json"},
-                        {"Content-Type", "application/x-www-form-urlencoded"},
-                        {kFlowSource, kSdkCli}},
-                       sdk::GetUrlFormedMap(params)};
+  return http::Request{
+      method,
+      url.value(),
+      {{"Accept", "application/json"}, {"Content-Type", "application/x-www-form-urlencoded"}, {kFlowSource, kSdkCli}},
+      sdk::GetUrlFormedMap(params)};
 }
 
 Result<http::Request> RpcInvoker::jsonRequest(Purpose purpose) {
@@ -269,10 +268,10 @@ Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
     // the transport saw.
     const std::string& protocol = basic_.profile->Protocol;
     if (ToLower(protocol) != "http" && ToLower(protocol) != "https") {
-      const std::string where = basic_.flags->Assigned("protocol")
-                                    ? "--protocol " + http::Quote(protocol)
-                                    : "protocol " + http::Quote(protocol) + " of profile " +
-                                          http::Quote(basic_.profile->Name);
+      const std::string where =
+          basic_.flags->Assigned("protocol")
+              ? "--protocol " + http::Quote(protocol)
+              : "protocol " + http::Quote(protocol) + " of profile " + http::Quote(basic_.profile->Name);
       return Error::Plain(where + ": use https or http");
     }
     return response.error();

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "base/Result.h"
+#include "base/World.h"
 #include "catalogue/Api.h"
 #include "catalogue/Product.h"
 #include "cli/Context.h"
-#include "json/Json.h"
-#include "base/World.h"
 #include "http/HttpTransport.h"
 #include "http/RetryingClient.h"
+#include "json/Json.h"
 #include "openapi/CallSettings.h"
 #include "openapi/Profile.h"
 #include "sdk/Request.h"
@@ -67,9 +67,7 @@ class RpcInvoker : public Invoker {
   Result<Reply> Call() override;
   sdk::CommonRequest& getRequest() override { return *basic_.request; }
   const catalogue::Api& getApi() const override { return api_; }
-  void SetDeadline(std::optional<std::chrono::system_clock::time_point> deadline) override {
-    deadline_ = deadline;
-  }
+  void SetDeadline(std::optional<std::chrono::system_clock::time_point> deadline) override { deadline_ = deadline; }
 
   // The fixed protocol parameters with the request parameters over them.
   sdk::ParamMap RequestParamMap() const;
