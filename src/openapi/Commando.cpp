@@ -1,5 +1,7 @@
 #include "openapi/Commando.h"
 
+#include <optional>
+
 #include "base/Strings.h"
 #include "cli/Output.h"
 #include "i18n/Text.h"
@@ -33,10 +35,7 @@ Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   profile_ = std::move(profile.value());
   i18n::SetLanguage(profile_.Language);
   if (args.size() == 1) return library_.PrintProductUsage(args[0]);
-  if (args.size() == 2) {
-    if (Status st = ApplyEnvironmentProfile(profile_, ctx.Flags(), getenv_); !st.ok()) return st.error();
-    return processInvoke(ctx, args[0], args[1]);
-  }
+  if (args.size() == 2) return processInvoke(ctx, args[0], args[1]);
   return Error::WithTip("too many arguments", "Use `tarvo --help` to show usage");
 }
 
@@ -45,24 +44,37 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
   BasicInvoker basic(profile_, ctx.Flags());
   const catalogue::Product* product = library_.GetProduct(productCode);
   if (product == nullptr) return NewInvalidProductError(productCode, library_.Repo());
+  // A bad endpoint variable is reported once the API is found too: see
+  // processInvoke.
   auto endpoint = EndpointFor(settings_, product->Code, getenv_);
-  if (!endpoint.ok()) return endpoint.error();
   catalogue::Product target = *product;
-  if (!endpoint->empty()) target.Domain = endpoint.value();
+  if (endpoint.ok() && !endpoint->empty()) target.Domain = endpoint.value();
   if (Status st = basic.Init(ctx, target); !st.ok()) return st.error();
   auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
   if (!found) return NewInvalidApiError(apiOrMethod, *product);
+  if (!endpoint.ok()) return endpoint.error();
   return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_, settings_));
 }
 
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {
   auto options = ReadReplyOptions(ctx.Flags());
   if (!options.ok()) return options.error();
-  auto settings = ReadCallSettings(ctx.Flags(), getenv_);
-  if (!settings.ok()) return settings.error();
-  settings_ = std::move(settings.value());
+  // A flag's fault comes at once. A TARVO_* variable's waits until the
+  // product and the API are found: a mistyped name gets its own error, with
+  // its suggestions and status, whatever the environment holds.
+  auto fromFlags = ReadCallSettings(ctx.Flags(), Getenv([](const std::string&) { return std::string(); }));
+  if (!fromFlags.ok()) return fromFlags.error();
+  settings_ = std::move(fromFlags.value());
+  std::optional<Error> environmentError;
+  if (Status st = ApplyEnvironmentProfile(profile_, ctx.Flags(), getenv_); !st.ok()) environmentError = st.error();
+  if (auto settings = ReadCallSettings(ctx.Flags(), getenv_); settings.ok()) {
+    settings_ = std::move(settings.value());
+  } else if (!environmentError) {
+    environmentError = settings.error();
+  }
   auto invoker = createInvoker(ctx, productCode, apiName);
   if (!invoker.ok()) return invoker.error();
+  if (environmentError) return *environmentError;
   if (Status st = invoker.value()->Prepare(ctx); !st.ok()) return st.error();
   if (Status st = CheckReplyOptions(options.value(), *invoker.value()); !st.ok()) return st.error();
   Invoker* inv = invoker.value().get();

@@ -181,12 +181,17 @@ Result<Reply> RpcInvoker::send(http::Request request) {
   std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
   std::optional<http::Trace> trace;
   if (settings_.debug) trace.emplace(*world_->err, std::vector<std::string>{basic_.profile->AccessKeySecret});
-  http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr};
+  http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr,
+                                            settings_.tlsHandshakeTimeout};
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
   http::RetryingClient client(*transport, *world_->err, *world_, trace ? &*trace : nullptr);
   auto response = client.Do(request);
-  if (!response.ok()) return response.error();
+  if (!response.ok()) {
+    Error error = response.error();
+    error.text = http::RedactUrls(error.text);
+    return error;
+  }
   auto decoded = json::Parse(response->body);
   if (decoded.ok() && decoded->kind() == json::Value::Kind::kObject) {
     return Reply{std::move(decoded.value()), response->status};
