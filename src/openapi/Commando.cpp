@@ -40,19 +40,24 @@ Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
 }
 
 Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, const std::string& productCode,
-                                                         const std::string& apiOrMethod) {
+                                                         const std::string& apiOrMethod,
+                                                         const std::optional<Error>& environmentError) {
   BasicInvoker basic(profile_, ctx.Flags());
   const catalogue::Product* product = library_.GetProduct(productCode);
   if (product == nullptr) return NewInvalidProductError(productCode, library_.Repo());
-  // A bad endpoint variable is reported once the API is found too: see
-  // processInvoke.
   auto endpoint = EndpointFor(settings_, product->Code, getenv_);
+  std::optional<Error> fault = environmentError;
+  if (!fault && !endpoint.ok()) fault = endpoint.error();
+  if (fault) {
+    // A variable's fault comes after the API's own error, see processInvoke.
+    if (!library_.Repo().GetApi(product->Code, apiOrMethod).second) return NewInvalidApiError(apiOrMethod, *product);
+    return *fault;
+  }
   catalogue::Product target = *product;
-  if (endpoint.ok() && !endpoint->empty()) target.Domain = endpoint.value();
+  if (!endpoint->empty()) target.Domain = endpoint.value();
   if (Status st = basic.Init(ctx, target); !st.ok()) return st.error();
   auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
   if (!found) return NewInvalidApiError(apiOrMethod, *product);
-  if (!endpoint.ok()) return endpoint.error();
   return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_, settings_));
 }
 
@@ -72,9 +77,8 @@ Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode
   } else if (!environmentError) {
     environmentError = settings.error();
   }
-  auto invoker = createInvoker(ctx, productCode, apiName);
+  auto invoker = createInvoker(ctx, productCode, apiName, environmentError);
   if (!invoker.ok()) return invoker.error();
-  if (environmentError) return *environmentError;
   if (Status st = invoker.value()->Prepare(ctx); !st.ok()) return st.error();
   if (Status st = CheckReplyOptions(options.value(), *invoker.value()); !st.ok()) return st.error();
   Invoker* inv = invoker.value().get();
