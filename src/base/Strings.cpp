@@ -174,4 +174,22 @@ std::optional<double> ParseDecimal(std::string_view text) {
   return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+std::string EchoText(std::string_view s) {
+  size_t at = 0;
+  for (size_t chars = 0; at < s.size(); ++chars) {
+    if (chars == kEchoedChars) return std::string(s.substr(0, at)) + "\u2026";
+    const size_t n = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(s.data()) + at, s.size() - at);
+    at += n == 0 ? 1 : n;
+  }
+  return std::string(s);
+}
+
+bool IsSecretName(std::string_view name) {
+  const std::string lower = ToLower(name);
+  for (const char* word : {"secret", "password", "token", "privatekey"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace tarvo

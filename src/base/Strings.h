@@ -27,6 +27,17 @@ std::string ToUpper(std::string_view s);
 // asterisks. The result is as long as s.
 std::string MosaicString(std::string_view s, size_t lastChars);
 
+// What an error message shows of a value the user gave: the value itself
+// when it has at most kEchoedChars code points (an invalid byte counts as
+// one), else its first kEchoedChars followed by "…".
+inline constexpr size_t kEchoedChars = 100;
+std::string EchoText(std::string_view s);
+
+// True for a parameter, member, header or flag name that holds a secret:
+// one that contains "secret", "password", "token" or "privatekey" in any
+// letter case. Such values are masked in traces and never echoed.
+bool IsSecretName(std::string_view name);
+
 // The backslash escape that JSON and quoted messages share for ", \, line
 // feed, carriage return and tab ("\\n" for a line feed); null for any other
 // byte.

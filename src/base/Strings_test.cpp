@@ -66,6 +66,28 @@ TEST(PercentDecode, EscapesAndPlus) {
   for (const Case& c : cases) EXPECT_EQ(PercentDecode(c.in, c.plus), c.want) << c.in;
 }
 
+TEST(EchoText, CutsAfterAHundredCodePoints) {
+  const std::string hundred(100, 'x');
+  EXPECT_EQ(EchoText(hundred), hundred);
+  EXPECT_EQ(EchoText(hundred + "y"), hundred + "\u2026");
+  std::string chinese;
+  for (int i = 0; i < 101; ++i) chinese += "\u4e2d";
+  EXPECT_EQ(EchoText(chinese), chinese.substr(0, 300) + "\u2026");  // never inside a character
+  const std::string invalid(101, '\xff');
+  EXPECT_EQ(EchoText(invalid), invalid.substr(0, 100) + "\u2026");
+  EXPECT_EQ(EchoText(""), "");
+}
+
+TEST(IsSecretName, WordsInAnyCase) {
+  for (const char* name : {"AccessKeySecret", "access-key-secret", "DbPassword", "x.TOKEN", "PrivateKey",
+                           "SshPRIVATEKEY", "privatekeypem"}) {
+    EXPECT_TRUE(IsSecretName(name)) << name;
+  }
+  for (const char* name : {"Key", "PublicKey", "Private", "KeyPairName", "Private-Key"}) {
+    EXPECT_FALSE(IsSecretName(name)) << name;
+  }
+}
+
 TEST(ParseDecimal, OnlyPlainDecimals) {
   const std::pair<const char*, double> good[] = {{"5", 5}, {"0", 0}, {"0.25", 0.25}, {".5", 0.5}, {"7.", 7}};
   for (const auto& [text, want] : good) EXPECT_EQ(ParseDecimal(text), want) << text;

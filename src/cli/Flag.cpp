@@ -39,7 +39,7 @@ Status Flag::setIsAssigned() {
     return Success();
   }
   if (AssignedMode == AssignedRepeatable) return Success();
-  return Error::Plain(formation_ + " duplicated");
+  return Error::Plain(EchoText(formation_) + " duplicated");
 }
 
 bool Flag::needValue() const {
@@ -57,7 +57,7 @@ bool Flag::needValue() const {
 
 Status Flag::validate() const {
   if (AssignedMode == AssignedOnce && value_.empty()) {
-    return Error::Plain(formation_ + " must be assigned with value");
+    return Error::Plain(EchoText(formation_) + " must be assigned with value");
   }
   return Success();
 }

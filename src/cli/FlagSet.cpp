@@ -17,14 +17,14 @@ void FlagSet::Add(FlagPtr flag) {
 }
 
 Result<FlagPtr> FlagSet::AddByName(const std::string& name) {
-  if (index_.count("--" + name) != 0) return Error::Plain("flag duplicated --" + name);
+  if (index_.count("--" + name) != 0) return Error::Plain("flag duplicated --" + EchoText(name));
   auto flag = std::make_shared<Flag>();
   flag->Name = name;
   static constexpr std::string_view kFileSuffix = "-FILE";
   if (EndsWith(name, kFileSuffix)) flag->Aliases.push_back(name.substr(0, name.size() - kFileSuffix.size()));
   const auto forms = flag->GetFormations();
   for (const auto& form : forms) {
-    if (index_.count(form) != 0) return Error::Plain("flag duplicated " + form);
+    if (index_.count(form) != 0) return Error::Plain("flag duplicated " + EchoText(form));
   }
   for (const auto& form : forms) index_[form] = flag.get();
   flags_.push_back(flag);

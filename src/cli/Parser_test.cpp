@@ -28,11 +28,12 @@ struct Fixture {
   FlagPtr region = makeFlag("region", AssignedOnce);
   FlagPtr dryrun = makeFlag("dryrun", AssignedNone);
   FlagPtr tag = makeFlag("Tag", AssignedRepeatable);
+  FlagPtr secret = makeFlag("access-key-secret", AssignedOnce);
 
   Fixture() {
     root.Name = "tarvo";
     root.EnableUnknownFlag = true;
-    for (const auto& f : {profile, region, dryrun, tag}) root.Flags().Add(f);
+    for (const auto& f : {profile, region, dryrun, tag, secret}) root.Flags().Add(f);
     ctx.EnterCommand(&root);
   }
 };
@@ -85,7 +86,7 @@ TEST(Parser, ReadAllAssignsFlagsAndCollectsPlainArguments) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> plain;
-    const char* err;
+    std::string err;
   };
   const Case cases[] = {
       {{"a", "--region", "r1", "b"}, {"a", "b"}, ""},
@@ -101,13 +102,36 @@ TEST(Parser, ReadAllAssignsFlagsAndCollectsPlainArguments) {
       {{"--Foo-FILE", "f", "--Foo", "x"}, {}, "flag duplicated --Foo"},
       {{"", "a", "", "b"}, {"a", "b"}, ""},
       {{"--Tag", "a", "b", "--Tag", "c", "d"}, {}, ""},
+      // A word with three dashes is a value given apart, never a flag name.
+      {{"--PrivateKey", "-----BEGIN RSA PRIVATE KEY-----\nMIIB=\n-----END RSA PRIVATE KEY-----"}, {},
+       "a word starting with \"---\" is not a flag; join such a value to its flag with \"=\", as in "
+       "--PrivateKey=\"$(cat key.pem)\""},
+      {{"--region", "---x"}, {},
+       "a word starting with \"---\" is not a flag; join such a value to its flag with \"=\", as in "
+       "--region=\"$(cat key.pem)\""},
+      {{"a", "---x=1"}, {},
+       "a word starting with \"---\" is not a flag; join such a value to its flag with \"=\", as in "
+       "--Name=\"$(cat key.pem)\""},
+      {{"--PrivateKey=-----BEGIN KEY-----"}, {}, ""},
+      // The value of a secret is never shown, whatever made it fail.
+      {{"--access-key-secret", "-abc-secret"}, {},
+       "the value of --access-key-secret starts with \"-\": join it to the flag with \"=\", as in "
+       "--access-key-secret=<value>"},
+      {{"--DbPassword", "-x"}, {},
+       "the value of --DbPassword starts with \"-\": join it to the flag with \"=\", as in --DbPassword=<value>"},
+      {{"--access-key-secret=-abc"}, {}, ""},
+      {{"--region", "-abc"}, {}, "not support flag form -abc"},
+      // Echoed words are cut.
+      {{"-" + std::string(150, 'a')}, {}, "not support flag form -" + std::string(99, 'a') + "\u2026"},
+      {{"--" + std::string(120, 'b'), "1", "--" + std::string(120, 'b'), "2"}, {},
+       "flag duplicated --" + std::string(100, 'b') + "\u2026"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     Fixture fx;
     Parser p(c.args, &fx.ctx);
     auto r = p.ReadAll();
-    if (*c.err) {
+    if (!c.err.empty()) {
       ASSERT_FALSE(r.ok());
       EXPECT_EQ(r.error().text, c.err);
     } else {

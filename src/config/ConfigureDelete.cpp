@@ -1,3 +1,4 @@
+#include "base/Strings.h"
 #include "cli/Context.h"
 #include "cli/Output.h"
 #include "config/Configuration.h"
@@ -40,7 +41,7 @@ Status doConfigureDelete(const World& world, cli::Context& ctx, const std::strin
     if (p.Name != profileName) kept.push_back(std::move(p));
   }
   if (kept.size() == cfg.Profiles.size()) {
-    cli::Error(errw, "Error: configuration profile `" + profileName + "` not found\n");
+    cli::Error(errw, "Error: configuration profile `" + EchoText(profileName) + "` not found\n");
     return Error::Reported();
   }
   cfg.Profiles = std::move(kept);

@@ -1,3 +1,4 @@
+#include "base/Strings.h"
 #include "cli/Context.h"
 #include "cli/Output.h"
 #include "config/Configuration.h"
@@ -40,7 +41,7 @@ Status doConfigureGet(const World& world, cli::Context& ctx, const cli::Args& ar
     const std::string name = f->GetValue().first;
     auto [stored, found] = cfg.GetProfile(name);
     if (!found) {
-      cli::Error(errw, "profile " + name + " not found!");
+      cli::Error(errw, "profile " + EchoText(name) + " not found!");
       cli::Print(errw, "\n");
       return Error::Reported();
     }

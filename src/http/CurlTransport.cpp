@@ -275,6 +275,12 @@ Result<Hop> nextHop(const Hop& from, long status, const std::string& location) {
   if (!isSpokenScheme(url->scheme)) {
     return Error::Plain(from.describe() + ": redirect to unsupported protocol scheme \"" + url->scheme + "\"");
   }
+  // A signed request carries the key id and the signature in its query, its
+  // body and its headers, all meant for one server: another never sees them.
+  if (url->Origin() != from.parsed.Origin()) {
+    return Error::Plain(from.describe() + ": redirected to " + url->Origin() +
+                        " (not the same scheme, host and port), not followed");
+  }
   Hop next = from;
   next.url = location;
   next.parsed = std::move(url.value());
@@ -283,10 +289,6 @@ Result<Hop> nextHop(const Hop& from, long status, const std::string& location) {
     next.method = "GET";
     next.body.clear();
     eraseHeaders(next.headers, {"Content-Type", "Content-Length"});
-  }
-  if (next.parsed.Origin() != from.parsed.Origin()) {
-    // Credentials meant for one server are not handed to the next.
-    eraseHeaders(next.headers, {"Authorization", "Cookie"});
   }
   return next;
 }
@@ -393,9 +395,9 @@ CurlTransport::CurlTransport(CurlOptions options) : options_(std::move(options))
 }
 
 Status CurlTransport::Prepare(const Request& request) {
-  if (Status valid = ValidateRequest(request); !valid.ok()) return valid;
+  if (Status valid = ValidateRequest(request); !valid.ok()) return scrubbed(valid.error());
   Result<const CurlLibrary*> curl = LoadCurlLibrary(options_.library);
-  if (!curl.ok()) return curl.error();
+  if (!curl.ok()) return scrubbed(curl.error());
   return Success();
 }
 
@@ -422,14 +424,31 @@ Status CheckProxy(const ProxySettings& proxy) {
   return bad("unknown scheme " + Quote(url->scheme) + ", want http, https, socks4, socks4a, socks5 or socks5h");
 }
 
+Error CurlTransport::scrubbed(Error error) const {
+  // libcurl quotes a proxy it cannot use as it was given, password included;
+  // such a text need not look like a URL at all ("ann:pw@proxy:3128").
+  for (const char* scheme : {"http", "https"}) {
+    const std::string proxy = ProxyFromEnvironment(scheme, options_.getenv).proxy;
+    if (proxy.find('@') == std::string::npos) continue;
+    const std::string redacted = RedactUserinfo(proxy);
+    for (size_t at = error.text.find(proxy); at != std::string::npos; at = error.text.find(proxy, at + redacted.size())) {
+      error.text.replace(at, proxy.size(), redacted);
+    }
+  }
+  error.text = RedactUrls(error.text);
+  return error;
+}
+
 Result<Response> CurlTransport::Send(const Request& request) {
   lastFailure_ = FailureKind::kMaybeSent;
-  Result<Response> result = send(request);
-  if (result.ok()) lastFailure_ = FailureKind::kMaybeSent;
+  Result<Response> result = follow(request);
+  if (!result.ok()) return scrubbed(result.error());
+  lastFailure_ = FailureKind::kMaybeSent;
+  if (result->failure) result->failure = scrubbed(*result->failure);
   return result;
 }
 
-Result<Response> CurlTransport::send(const Request& request) {
+Result<Response> CurlTransport::follow(const Request& request) {
   lastFailure_ = FailureKind::kFinal;
   if (Status prepared = Prepare(request); !prepared.ok()) return prepared.error();
   const CurlLibrary& curl = *LoadCurlLibrary(options_.library).value();
@@ -534,7 +553,8 @@ Result<Response> CurlTransport::send(const Request& request) {
       return Error::Plain(hop.describe() + ": cannot set up libcurl: " + curl.easy_strerror(set.code()));
     }
 
-    Result<CURLcode> performed = perform(curl, multi.get(), handle.get(), traffic, options_.tlsHandshakeTimeout,
+    Result<CURLcode> performed = perform(curl, multi.get(), handle.get(), traffic,
+                                         settings_.tlsHandshakeTimeout.value_or(options_.tlsHandshakeTimeout),
                                          settings_.readTimeout);
     if (settings_.observer) settings_.observer(traceOf(curl, handle.get(), traffic, state));
     long status = 0;

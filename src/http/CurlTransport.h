@@ -33,7 +33,6 @@ ProxySettings ProxyFromEnvironment(std::string_view scheme, const Getenv& getenv
 // with an error: a small compressed reply cannot fill the memory.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{128} << 20;
 inline constexpr int kMaxRedirects = 10;
-inline constexpr std::chrono::milliseconds kTlsHandshakeTimeout{10'000};
 
 struct CurlOptions {
   // Proxy variables (see ProxyFromEnvironment) and SSL_CERT_FILE,
@@ -43,7 +42,8 @@ struct CurlOptions {
   std::size_t maxBodyBytes = kMaxBodyBytes;
   std::string library = "libcurl.so.4";
   // How long a TLS handshake may take, counted from the moment the TCP
-  // connection, or the proxy's CONNECT tunnel, is up.
+  // connection, or the proxy's CONNECT tunnel, is up; a call's
+  // TransportSettings::tlsHandshakeTimeout overrides it.
   std::chrono::milliseconds tlsHandshakeTimeout = kTlsHandshakeTimeout;
 };
 
@@ -56,9 +56,10 @@ struct CurlOptions {
 // the exchange with Response::failure. The whole exchange has no limit, and TCP keep-alive probes an idle connection
 // every 30 s. TLS certificates and host names are always verified. Only
 // http and https are ever spoken, also after a redirect. Redirects are
-// followed up to kMaxRedirects; 301, 302 (for POST) and 303 continue as GET
-// without body, and Authorization and Cookie headers are not carried to
-// another origin. HTTP/2 is used where a TLS server offers it.
+// followed up to kMaxRedirects, and only to the same origin (scheme, host
+// and port): one to another ends the exchange with Response::failure. 301,
+// 302 (for POST) and 303 continue as GET without body. HTTP/2 is used where
+// a TLS server offers it. Error texts never show the userinfo of a URL.
 class CurlTransport : public HttpTransport {
  public:
   explicit CurlTransport(CurlOptions options);
@@ -70,7 +71,10 @@ class CurlTransport : public HttpTransport {
   FailureKind LastFailure() const override { return lastFailure_; }
 
  private:
-  Result<Response> send(const Request& request);
+  Result<Response> follow(const Request& request);
+  // error with the userinfo of every URL in its text, and of the proxies in
+  // use, redacted: messages never show a proxy's password.
+  Error scrubbed(Error error) const;
 
   CurlOptions options_;
   TransportSettings settings_;

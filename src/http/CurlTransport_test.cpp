@@ -197,8 +197,7 @@ TEST(CurlTransport, FollowsTenRedirectsButNotEleven) {
   EXPECT_EQ(log.str(), "");
 }
 
-TEST(CurlTransport, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
-  TestHttpServer other([](const std::string&, int) { return Answer{TestHttpServer::Reply(200, {}, "other")}; });
+TEST(CurlTransport, RedirectsChangeMethod) {
   TestHttpServer server([&](const std::string& request, int) {
     std::string line = requestLine(request);
     if (line.find("/see-other") != std::string::npos) {
@@ -206,9 +205,6 @@ TEST(CurlTransport, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
     }
     if (line.find("/temporary") != std::string::npos) {
       return Answer{TestHttpServer::Reply(307, {"Location: /done"}, "")};
-    }
-    if (line.find("/away") != std::string::npos) {
-      return Answer{TestHttpServer::Reply(308, {"Location: " + other.Url("/landed")}, "")};
     }
     return Answer{TestHttpServer::Reply(200, {}, "done")};
   });
@@ -228,15 +224,54 @@ TEST(CurlTransport, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
   followed = server.Requests().back();
   EXPECT_EQ(requestLine(followed), "POST /done HTTP/1.1");
   EXPECT_EQ(followed.substr(followed.size() - 2), "{}");
+}
 
-  Result<Response> away = curl.Send(Request{"POST", server.Url("/away"), headers, "{}"});
-  ASSERT_TRUE(away.ok());
-  EXPECT_EQ(away->body, "other");
-  ASSERT_EQ(other.Requests().size(), 1u);
-  followed = other.Requests().back();
-  EXPECT_EQ(requestLine(followed), "POST /landed HTTP/1.1");
-  EXPECT_EQ(followed.find("Authorization"), std::string::npos);
-  EXPECT_NE(followed.find("Flow-Source: sdk-cli"), std::string::npos);
+TEST(CurlTransport, RedirectsOnlyToTheSameOrigin) {
+  TestHttpServer other([](const std::string&, int) { return Answer{TestHttpServer::Reply(200, {}, "other")}; });
+  std::string location;
+  TestHttpServer server([&](const std::string& request, int) {
+    if (requestLine(request).find("/away") != std::string::npos) {
+      return Answer{TestHttpServer::Reply(307, {"Location: " + location}, "")};
+    }
+    return Answer{TestHttpServer::Reply(200, {}, "landed")};
+  });
+  const std::string port = std::to_string(server.port());
+  const std::string otherPort = std::to_string(other.port());
+  struct Case {
+    std::string location;
+    std::string refusedAs;  // the origin named in the error; "" when followed
+  };
+  const Case cases[] = {
+      {"/landed", ""},
+      {"http://127.0.0.1:0" + port + "/landed", ""},  // the same port, written with a zero
+      {"http://127.0.0.1:" + otherPort + "/steal?x=1", "http://127.0.0.1:" + otherPort},
+      {"http://localhost:" + port + "/landed", "http://localhost:" + port},
+      {"https://127.0.0.1:" + port + "/landed", "https://127.0.0.1:" + port},
+      {"http://user:pw@127.0.0.1/", "http://127.0.0.1:80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    location = c.location;
+    for (const char* method : {"GET", "POST"}) {
+      SCOPED_TRACE(method);
+      const size_t before = server.Requests().size();
+      Result<Response> sent =
+          transport().Send(Request{method, server.Url("/away"), {{"Flow-Source", "sdk-cli"}}, "Signature=s"});
+      ASSERT_TRUE(sent.ok()) << sent.error().text;
+      if (c.refusedAs.empty()) {
+        EXPECT_FALSE(sent->failure.has_value());
+        EXPECT_EQ(sent->body, "landed");
+        EXPECT_EQ(server.Requests().size(), before + 2);
+        continue;
+      }
+      EXPECT_EQ(sent->status, 307);
+      ASSERT_TRUE(sent->failure.has_value());
+      EXPECT_EQ(sent->failure->text, std::string(method) + " " + server.Url("/away") + ": redirected to " +
+                                         c.refusedAs + " (not the same scheme, host and port), not followed");
+      EXPECT_EQ(server.Requests().size(), before + 1);
+    }
+  }
+  EXPECT_EQ(other.Requests().size(), 0u);
 }
 
 TEST(CurlTransport, NeverReadsLocalFiles) {
@@ -636,13 +671,17 @@ TEST(CurlTransport, ConnectAndReadTimeOutsFromTheSettings) {
     TransportSettings settings;
     const char* errorPart;  // "" for success
   };
+  SilentListener silent;
   const Case cases[] = {
       {"connect through a proxy", {{"https_proxy", proxyUrl}}, "https://api.invalid/",
-       {std::chrono::milliseconds(300), std::nullopt, nullptr}, ": Proxy CONNECT aborted due to timeout"},
-      {"read", {}, slowReply.Url("/"), {kDefaultConnectTimeout, std::chrono::milliseconds(300), nullptr},
+       {std::chrono::milliseconds(300), std::nullopt, nullptr, std::nullopt}, ": Proxy CONNECT aborted due to timeout"},
+      {"read", {}, slowReply.Url("/"), {kDefaultConnectTimeout, std::chrono::milliseconds(300), nullptr, std::nullopt},
        ": read timed out: no data for 300 milliseconds"},
       {"read, longer than the pause", {}, slowReply.Url("/"),
-       {kDefaultConnectTimeout, std::chrono::milliseconds(5000), nullptr}, ""},
+       {kDefaultConnectTimeout, std::chrono::milliseconds(5000), nullptr, std::nullopt}, ""},
+      // The call's limit replaces the transport's own 10 s.
+      {"TLS handshake", {}, silent.Url(), {kDefaultConnectTimeout, std::nullopt, nullptr, std::chrono::milliseconds(300)},
+       ": TLS handshake timed out after 300 milliseconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -57,6 +57,8 @@ std::string DescribeRequest(const Request& request);
 struct HopTrace;
 
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
+// How long a TLS handshake may take unless a call allows more.
+inline constexpr std::chrono::milliseconds kTlsHandshakeTimeout{10'000};
 
 // How the attempts of one call are made.
 struct TransportSettings {
@@ -67,6 +69,9 @@ struct TransportSettings {
   std::optional<std::chrono::milliseconds> readTimeout;
   // Called with each request sent and what came back, for the debug trace.
   std::function<void(const HopTrace&)> observer;
+  // For the TLS handshake after the connection is up; none: the
+  // transport's own limit.
+  std::optional<std::chrono::milliseconds> tlsHandshakeTimeout;
 };
 
 // What an attempt that got no HTTP response means for the next one.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Strings.h"
+#include "http/Url.h"
 #include "json/Json.h"
 
 namespace tarvo::http {
@@ -59,7 +60,9 @@ void maskAll(json::Value& v) {
 }
 
 void maskMembers(json::Value& v) {
-  if (v.kind() == json::Value::Kind::kArray) {
+  if (v.kind() == json::Value::Kind::kString) {
+    if (HoldsPrivateKey(v.AsString())) maskAll(v);
+  } else if (v.kind() == json::Value::Kind::kArray) {
     for (json::Value& item : v.Items()) maskMembers(item);
   } else if (v.kind() == json::Value::Kind::kObject) {
     for (auto& [name, value] : v.Members()) {
@@ -113,10 +116,11 @@ std::string millis(const std::optional<long long>& micros) {
 
 }  // namespace
 
-bool IsSecretName(std::string_view name) {
-  const std::string lower = ToLower(name);
-  return lower.find("secret") != std::string::npos || lower.find("password") != std::string::npos ||
-         lower.find("token") != std::string::npos;
+bool IsSecretName(std::string_view name) { return tarvo::IsSecretName(name); }
+
+bool HoldsPrivateKey(std::string_view value) {
+  const size_t begin = value.find("-----BEGIN ");
+  return begin != std::string_view::npos && value.find("PRIVATE KEY-----", begin) != std::string_view::npos;
 }
 
 std::string MaskQuery(std::string_view query) {
@@ -128,7 +132,8 @@ std::string MaskQuery(std::string_view query) {
     std::size_t eq = pair.find('=');
     if (eq != std::string_view::npos) {
       const std::string name = PercentDecode(pair.substr(0, eq), Plus::kSpace);
-      if (isSignatureName(name) || IsSecretName(name)) {
+      if (isSignatureName(name) || IsSecretName(name) ||
+          HoldsPrivateKey(PercentDecode(pair.substr(eq + 1), Plus::kSpace))) {
         out += pair.substr(0, eq + 1);
         out += mask(pair.substr(eq + 1));
       } else {
@@ -174,7 +179,7 @@ std::string MaskHeaderLine(std::string_view line) {
     if (space == std::string_view::npos) return prefix + mask(value);
     return prefix + std::string(value.substr(0, space + 1)) + mask(value.substr(space + 1));
   }
-  if (IsSecretName(name)) return prefix + mask(value);
+  if (IsSecretName(name) || HoldsPrivateKey(value)) return prefix + mask(value);
   return std::string(line);
 }
 
@@ -214,7 +219,7 @@ std::string Trace::MaskText(std::string_view text) const {
   return out;
 }
 
-void Trace::line(std::string_view text) { out_ << "debug: " << MaskText(text) << "\n"; }
+void Trace::line(std::string_view text) { out_ << "debug: " << RedactUrls(MaskText(text)) << "\n"; }
 
 void Trace::Attempt(int attempt, int of, const Request& request) {
   line("attempt " + std::to_string(attempt) + " of " + std::to_string(of) + ": " + DescribeRequest(request));
@@ -238,11 +243,24 @@ void Trace::Hop(const HopTrace& hop) {
     }
     for (std::string_view bodyLine : splitLines(body)) line("> " + std::string(bodyLine));
   }
+  // A header folded over several lines (obsolete, still sent) is joined
+  // first, so that its mask covers all of its value.
+  std::vector<std::string> replyLines;
   for (const std::string& reply : hop.replyHead) {
     std::string_view text = reply;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (text.empty()) continue;
-    line("< " + (text.starts_with("HTTP/") ? std::string(text) : MaskHeaderLine(text)));
+    const bool continued = text.front() == ' ' || text.front() == '\t';
+    if (continued && !replyLines.empty() && !replyLines.back().starts_with("HTTP/")) {
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      replyLines.back() += " ";
+      replyLines.back() += text;
+    } else {
+      replyLines.emplace_back(text);
+    }
+  }
+  for (const std::string& text : replyLines) {
+    line("< " + (text.starts_with("HTTP/") ? text : MaskHeaderLine(text)));
   }
   if (hop.bodyBytes) line("< body " + std::to_string(*hop.bodyBytes) + " bytes");
   const auto& t = hop.timings;

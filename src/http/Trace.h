@@ -44,20 +44,24 @@ struct HopTrace {
   } timings;
 };
 
-// True for a parameter, member or header name that holds a secret: one that
-// contains "secret", "password" or "token" in any letter case.
+// True for a parameter, member or header name that holds a secret (see
+// tarvo::IsSecretName).
 bool IsSecretName(std::string_view name);
+// True for a value holding a PEM private key ("-----BEGIN ... PRIVATE
+// KEY-----"): masked whatever its name.
+bool HoldsPrivateKey(std::string_view value);
 
 // name=value pairs joined by "&" (a query string or a form body): the value
-// of Signature and of every secret name masked; names compared decoded.
+// of Signature, of every secret name and every private key masked; names
+// and values compared decoded.
 std::string MaskQuery(std::string_view query);
 // A JSON text with the value of every secret-named member masked, at any
-// depth (a container's strings and numbers all masked); text that is not
-// JSON comes back unchanged.
+// depth (a container's strings and numbers all masked), and every string
+// holding a private key; text that is not JSON comes back unchanged.
 std::string MaskJson(std::string_view text);
 // One "Name: value" header line: the signature of an Authorization header,
 // the credentials of any other Authorization or Proxy-Authorization, and the
-// value of a secret-named header are masked.
+// value of a secret-named header or one holding a private key are masked.
 std::string MaskHeaderLine(std::string_view line);
 // "METHOD target HTTP/x": the target's query masked.
 std::string MaskRequestLine(std::string_view line);

@@ -34,6 +34,18 @@ TEST(TraceMask, QueriesFormsJsonAndHeaders) {
        "Proxy-Authorization: Basic *********XNz"},
       {"secret header", MaskHeaderLine, "X-Security-Token: abcdefgh", "X-Security-Token: *****fgh"},
       {"plain header", MaskHeaderLine, "Host: gux.example", "Host: gux.example"},
+      {"private key names", MaskQuery, "PrivateKey=abcdef&sshprivatekeybody=ghijkl&KeyName=k1",
+       "PrivateKey=***def&sshprivatekeybody=***jkl&KeyName=k1"},
+      {"PEM blocks whatever their name, decoded first", MaskQuery,
+       "Data=-----BEGIN%20EC%20PRIVATE%20KEY-----%0AMHc%0A-----END%20EC%20PRIVATE%20KEY-----&A=1"
+       "&Form=-----BEGIN+PRIVATE+KEY-----xyz",
+       "Data=****************************************************************************---&A=1"
+       "&Form=***************************xyz"},
+      {"a certificate is no key", MaskQuery, "Cert=-----BEGIN%20CERTIFICATE-----", "Cert=-----BEGIN%20CERTIFICATE-----"},
+      {"json private keys", MaskJson,
+       R"({"Keys":["-----BEGIN PRIVATE KEY-----\nMII\n-----END PRIVATE KEY-----"],"PrivateKey":"abcd","Name":"n"})",
+       R"({"Keys":["******************************************************---"],"Name":"n","PrivateKey":"*bcd"})"},
+      {"header holding a key", MaskHeaderLine, "X-Data: -----BEGIN PRIVATE KEY-----abc", "X-Data: ***************************abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -62,6 +74,22 @@ TEST(Trace, MasksTheSecretInEveryFormAndWritesDebugLines) {
             "debug: < Echo: *******/+x\n"
             "debug: < body 12 bytes\n"
             "debug: time lookup -, connect -, tls -, first byte -, total 1.500 ms\n");
+}
+
+// A folded header's continuation lines belong to its value, and so to its
+// mask; a URL's password never shows.
+TEST(Trace, JoinsFoldedReplyHeadersBeforeMasking) {
+  std::ostringstream out;
+  Trace trace(out, {});
+  HopTrace hop;
+  hop.replyHead = {"HTTP/1.1 200 OK\r\n", "X-Session-Token: abc\r\n", "  def\r\n", "\tghi\r\n",
+                   "Link: http://ann:pw@h.example/\r\n", "\r\n"};
+  trace.Hop(hop);
+  EXPECT_EQ(out.str(),
+            "debug: < HTTP/1.1 200 OK\n"
+            "debug: < X-Session-Token: ********ghi\n"
+            "debug: < Link: http://ann:***@h.example/\n"
+            "debug: time lookup -, connect -, tls -, first byte -, total -\n");
 }
 
 }  // namespace

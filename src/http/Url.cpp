@@ -1,5 +1,10 @@
 #include "http/Url.h"
 
+#include <arpa/inet.h>
+
+#include <optional>
+#include <utility>
+
 #include "base/Strings.h"
 
 namespace tarvo::http {
@@ -40,6 +45,68 @@ bool isScheme(std::string_view s) {
 
 std::string quoteChar(unsigned char c) { return std::string("\"") + static_cast<char>(c) + "\""; }
 
+// The RFC 5952 text of an IPv6 address given without brackets, or the text
+// unchanged when it is not one (a zone, a typo).
+std::string canonicalIpv6(std::string_view text) {
+  unsigned char address[16];
+  char out[INET6_ADDRSTRLEN];
+  if (::inet_pton(AF_INET6, std::string(text).c_str(), address) != 1) return std::string(text);
+  if (::inet_ntop(AF_INET6, address, out, sizeof out) == nullptr) return std::string(text);
+  return out;
+}
+
+bool allDigits(std::string_view s) {
+  for (unsigned char c : s) {
+    if (!isDigit(c)) return false;
+  }
+  return !s.empty();
+}
+
+std::string_view withoutLeadingZeros(std::string_view digits) {
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits;
+}
+
+// Splits host[:port]; an IPv6 literal keeps its brackets.
+std::pair<std::string_view, std::optional<std::string_view>> splitHostPort(std::string_view hostPort) {
+  size_t colon = std::string_view::npos;
+  if (hostPort.starts_with("[")) {
+    const size_t close = hostPort.find(']');
+    if (close != std::string_view::npos && close + 1 < hostPort.size() && hostPort[close + 1] == ':') colon = close + 1;
+    if (close == std::string_view::npos) return {hostPort, std::nullopt};
+  } else {
+    colon = hostPort.find(':');
+  }
+  if (colon == std::string_view::npos) return {hostPort, std::nullopt};
+  return {hostPort.substr(0, colon), hostPort.substr(colon + 1)};
+}
+
+std::string canonicalHost(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    return "[" + canonicalIpv6(host.substr(1, host.size() - 2)) + "]";
+  }
+  return std::string(host);
+}
+
+// Where the authority of a URL text begins: after "scheme://", or at 0.
+size_t authorityStart(std::string_view url) {
+  const size_t sep = url.find("://");
+  if (sep != std::string_view::npos && isScheme(url.substr(0, sep))) return sep + 3;
+  return 0;
+}
+
+// text with the userinfo in [start, at) replaced.
+std::string redactUserinfoAt(std::string_view text, size_t start, size_t at) {
+  std::string_view userinfo = text.substr(start, at - start);
+  const size_t colon = userinfo.find(':');
+  if (colon == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, start));
+  out += userinfo.substr(0, colon + 1);
+  out += "***";
+  out += text.substr(at);
+  return out;
+}
+
 }  // namespace
 
 std::string Quote(std::string_view s) {
@@ -68,8 +135,54 @@ Result<std::string> MakeUrl(std::string_view scheme, std::string_view host, std:
   if (!isScheme(scheme)) {
     return Error::Plain("parse " + Quote(base) + ": invalid protocol scheme " + Quote(scheme));
   }
+  base = std::string(scheme) + "://" + CanonicalHostPort(scheme, host);
   if (query.empty()) return base;
   return base + "?" + std::string(query);
+}
+
+std::string_view DefaultPort(std::string_view scheme) {
+  const std::string lower = ToLower(scheme);
+  if (lower == "http") return "80";
+  if (lower == "https") return "443";
+  return "";
+}
+
+std::string CanonicalHostPort(std::string_view scheme, std::string_view hostPort) {
+  auto [host, port] = splitHostPort(hostPort);
+  std::string out = canonicalHost(host);
+  if (!port) return out;
+  if (port->empty()) return out;  // "host:" names no port
+  if (!allDigits(*port)) return out + ":" + std::string(*port);
+  const std::string_view number = withoutLeadingZeros(*port);
+  if (number == DefaultPort(scheme)) return out;
+  return out + ":" + std::string(number);
+}
+
+std::string RedactUserinfo(std::string_view url) {
+  const size_t start = authorityStart(url);
+  const size_t at = url.rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(url);
+  return redactUserinfoAt(url, start, at);
+}
+
+std::string RedactUrls(std::string_view text) {
+  std::string out;
+  size_t done = 0;
+  for (size_t sep = text.find("://"); sep != std::string_view::npos; sep = text.find("://", done)) {
+    const size_t start = sep + 3;
+    size_t end = text.find_first_of(" \t\r\n\"'`<>", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view token = text.substr(0, end);
+    const size_t at = token.rfind('@');
+    if (at != std::string_view::npos && at >= start) {
+      out += redactUserinfoAt(token.substr(done), start - done, at - done);
+    } else {
+      out += token.substr(done);
+    }
+    done = end;
+  }
+  out += text.substr(done);
+  return out;
 }
 
 std::string_view UrlWithoutQuery(std::string_view text) {
@@ -77,8 +190,9 @@ std::string_view UrlWithoutQuery(std::string_view text) {
 }
 
 std::string Url::Origin() const {
-  std::string out = scheme + "://" + ToLower(host);
-  if (!port.empty()) out += ":" + port;
+  std::string out = scheme + "://" + ToLower(canonicalHost(host));
+  const std::string_view written = port.empty() ? DefaultPort(scheme) : withoutLeadingZeros(port);
+  if (!written.empty()) out += ":" + std::string(written);
   return out;
 }
 

@@ -52,6 +52,87 @@ TEST(ParseUrl, OriginIgnoresHostCaseAndPath) {
   EXPECT_NE(ParseUrl("http://a.example/")->Origin(), ParseUrl("http://a.example:8080/")->Origin());
 }
 
+TEST(ParseUrl, OriginAlwaysWritesThePort) {
+  struct Case {
+    const char* url;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"http://h.example/x", "http://h.example:80"},
+      {"http://h.example:80/", "http://h.example:80"},
+      {"https://H.example", "https://h.example:443"},
+      {"https://h.example:0443/", "https://h.example:443"},
+      {"http://h.example:443/", "http://h.example:443"},
+      {"https://u:pw@h.example:8443/p?q#f", "https://h.example:8443"},
+      {"http://[0:0:0:0:0:0:0:1]:08080/", "http://[::1]:8080"},
+      {"http://[::FFFF:1.2.3.4]/", "http://[::ffff:1.2.3.4]:80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(ParseUrl(c.url)->Origin(), c.origin);
+  }
+}
+
+TEST(CanonicalHostPort, AsLibcurlSendsIt) {
+  struct Case {
+    const char* scheme;
+    const char* hostPort;
+    const char* canonical;
+  };
+  const Case cases[] = {
+      {"https", "gux.example", "gux.example"},
+      {"https", "gux.example:443", "gux.example"},
+      {"HTTPS", "gux.example:443", "gux.example"},
+      {"https", "gux.example:00443", "gux.example"},
+      {"http", "gux.example:80", "gux.example"},
+      {"http", "gux.example:00080", "gux.example"},
+      {"http", "gux.example:443", "gux.example:443"},
+      {"https", "gux.example:080", "gux.example:80"},
+      {"https", "Gux.Example:8443", "Gux.Example:8443"},
+      {"https", "gux.example:", "gux.example"},
+      {"https", "[0:0:0:0:0:0:0:0]:1", "[::]:1"},
+      {"https", "[0:0:0:0:0:0:0:1]:443", "[::1]"},
+      {"https", "[2001:DB8:0:0:1:0:0:1]", "[2001:db8::1:0:0:1]"},
+      {"https", "[::1:2:3:4:5:6:7]", "[0:1:2:3:4:5:6:7]"},
+      {"https", "[fe80::1%eth0]:443", "[fe80::1%eth0]"},
+      {"https", "127.0.0.1:8080", "127.0.0.1:8080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scheme) + " " + c.hostPort);
+    EXPECT_EQ(CanonicalHostPort(c.scheme, c.hostPort), c.canonical);
+  }
+  EXPECT_EQ(MakeUrl("https", "gux.example:443", "A=1").value(), "https://gux.example?A=1");
+  EXPECT_EQ(MakeUrl("http", "[0::1]:0080", "").value(), "http://[::1]");
+}
+
+TEST(Redact, UserinfoOfUrlsInMessages) {
+  struct Case {
+    std::string (*redact)(std::string_view);
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {RedactUserinfo, "http://ann:pw@proxy.example:3128", "http://ann:***@proxy.example:3128"},
+      {RedactUserinfo, "http://ann:p@ss/w?rd#x@proxy:1", "http://ann:***@proxy:1"},
+      {RedactUserinfo, "ann:pw@proxy:1", "ann:***@proxy:1"},
+      {RedactUserinfo, "http://ann:pw@bad host:1", "http://ann:***@bad host:1"},
+      {RedactUserinfo, "http://ann@proxy:1", "http://ann@proxy:1"},
+      {RedactUserinfo, "http://proxy.example:3128", "http://proxy.example:3128"},
+      {RedactUserinfo, "", ""},
+      {RedactUrls, "Unsupported proxy syntax in 'http://ann:s3cret@bad host:1'",
+       "Unsupported proxy syntax in 'http://ann:***@bad host:1'"},
+      {RedactUrls, "parse \"https://a:b@h/x\": bad; see http://c:d@i and socks5://e:f@j:1.",
+       "parse \"https://a:***@h/x\": bad; see http://c:***@i and socks5://e:***@j:1."},
+      {RedactUrls, "GET https://gux.example/: timed out", "GET https://gux.example/: timed out"},
+      {RedactUrls, "no url: ann:pw@host", "no url: ann:pw@host"},
+      {RedactUrls, "ends in http://", "ends in http://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.redact(c.in), c.out);
+  }
+}
+
 TEST(ValidateRequest, RefusesWhatCannotBeSentSafely) {
   struct Case {
     Request request;

@@ -13,8 +13,6 @@
 namespace tarvo::openapi {
 namespace {
 
-constexpr double kLongestSeconds = 86'400;
-
 std::shared_ptr<cli::Flag> hidden(const char* name, cli::AssignedMode mode, const char* en, const char* zh) {
   return cli::NewHiddenFlag(name, "caller", mode, i18n::T(en, zh));
 }
@@ -40,11 +38,36 @@ bool isHostName(std::string_view host) {
   }
 }
 
-bool looksNumeric(std::string_view host) {
-  for (char c : host) {
-    if (!isDigit(c) && c != '.') return false;
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A label that libcurl reads as a number: decimal digits (octal with a
+// leading zero) or "0x" and hexadecimal digits.
+bool isNumberLabel(std::string_view label) {
+  if (label.size() >= 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X')) {
+    for (char c : label.substr(2)) {
+      if (!isHexDigit(c)) return false;
+    }
+    return true;
+  }
+  for (char c : label) {
+    if (!isDigit(c)) return false;
   }
   return true;
+}
+
+// A host whose labels are all numbers is an IPv4 address to libcurl, which
+// sends it in dotted-quad form ("0x7f.1" goes out as 127.0.0.1): only that
+// form can be signed as it is sent.
+bool looksNumeric(std::string_view host) {
+  size_t start = 0;
+  while (true) {
+    const size_t dot = host.find('.', start);
+    if (!isNumberLabel(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start))) {
+      return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
 }
 
 bool isAddress(int family, std::string_view text) {
@@ -52,8 +75,21 @@ bool isAddress(int family, std::string_view text) {
   return ::inet_pton(family, std::string(text).c_str(), buffer) == 1;
 }
 
+// The value is shown without the userinfo a URL given by mistake would
+// carry, and cut short.
 std::string invalid(std::string_view value, std::string_view what, std::string_view want) {
-  return "invalid value " + http::Quote(value) + " for " + std::string(what) + ": " + std::string(want);
+  return "invalid value " + http::Quote(EchoText(http::RedactUserinfo(value))) + " for " + std::string(what) + ": " +
+         std::string(want);
+}
+
+// Whether a decimal text, digits with at most one ".", is above 86400: its
+// digits compared, not a double that may round it down to the limit.
+bool aboveLongest(std::string_view whole, std::string_view fraction) {
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  const std::string_view longest = "86400";
+  if (whole.size() != longest.size()) return whole.size() > longest.size();
+  if (whole != longest) return whole > longest;
+  return fraction.find_first_not_of('0') != std::string_view::npos;
 }
 
 }  // namespace
@@ -76,10 +112,18 @@ void AddCallFlags(cli::FlagSet& fs) {
 
 Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::string_view what) {
   const std::string_view want = "want seconds above 0 and at most 86400, such as 2.5";
-  const std::optional<double> parsed = ParseDecimal(text);
-  if (!parsed || !(*parsed > 0) || *parsed > kLongestSeconds) return Error::Plain(invalid(text, what, want));
-  const double seconds = *parsed;
-  const auto millis = static_cast<long long>(std::ceil(seconds * 1000));
+  if (!ParseDecimal(text)) return Error::Plain(invalid(text, what, want));
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const bool zero = whole.find_first_not_of('0') == std::string_view::npos &&
+                    fraction.find_first_not_of('0') == std::string_view::npos;
+  if (zero || aboveLongest(whole, fraction)) return Error::Plain(invalid(text, what, want));
+  // Whole milliseconds, rounded up, in exact decimal arithmetic.
+  long long millis = 0;
+  for (char c : whole) millis = millis * 10 + (c - '0');
+  for (size_t i = 0; i < 3; ++i) millis = millis * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  if (fraction.size() > 3 && fraction.substr(3).find_first_not_of('0') != std::string_view::npos) ++millis;
   return std::chrono::milliseconds(std::max<long long>(1, millis));
 }
 
@@ -154,6 +198,8 @@ Result<CallSettings> ReadCallSettings(cli::FlagSet& fs, const Getenv& getenv) {
     if (!value.ok()) return value.error();
     if (t.isConnect) {
       settings.connectTimeout = value.value();
+      // Who allows a slow connection allows a slow handshake after it.
+      if (value.value() > http::kTlsHandshakeTimeout) settings.tlsHandshakeTimeout = value.value();
     } else {
       settings.readTimeout = value.value();
     }
@@ -202,20 +248,23 @@ bool KeysOutsideProfile(cli::FlagSet& fs, const Getenv& getenv) {
 Status ApplyEnvironmentProfile(CallProfile& profile, cli::FlagSet& fs, const Getenv& getenv) {
   const std::string id = getenv("TARVO_ACCESS_KEY_ID");
   const std::string secret = getenv("TARVO_ACCESS_KEY_SECRET");
+  Status keys = Success();
   if (id.empty() != secret.empty()) {
     const char* set = id.empty() ? "TARVO_ACCESS_KEY_SECRET" : "TARVO_ACCESS_KEY_ID";
     const char* missing = id.empty() ? "TARVO_ACCESS_KEY_ID" : "TARVO_ACCESS_KEY_SECRET";
-    return Error::Plain(std::string(set) + " is set but " + missing + " is not: set both or neither");
+    keys = Error::Plain(std::string(set) + " is set but " + missing + " is not: set both or neither");
   }
   // Who names a profile means it: the environment does not overrule it.
-  if (fs.Assigned("profile")) return Success();
-  if (!id.empty()) {
+  if (fs.Assigned("profile")) return keys;
+  if (keys.ok() && !id.empty()) {
     if (!fs.Assigned("access-key-id")) profile.AccessKeyId = id;
     if (!fs.Assigned("access-key-secret")) profile.AccessKeySecret = secret;
   }
+  // Also when the keys are refused, so that the region is the same
+  // whatever the caller checks before reporting that.
   const std::string region = getenv("TARVO_REGION");
   if (!region.empty() && !fs.Assigned("region")) profile.RegionId = region;
-  return Success();
+  return keys;
 }
 
 }  // namespace tarvo::openapi

@@ -26,6 +26,9 @@ void AddCallFlags(cli::FlagSet& fs);
 struct CallSettings {
   std::chrono::milliseconds connectTimeout = http::kDefaultConnectTimeout;
   std::optional<std::chrono::milliseconds> readTimeout;
+  // The connect time-out when one above the TLS handshake's own limit (10 s)
+  // was given; none: that limit.
+  std::optional<std::chrono::milliseconds> tlsHandshakeTimeout;
   bool debug = false;
   std::string endpoint;  // --endpoint as given; "" when it was not
   int maxAttempts = http::kMaxAttempts;
@@ -36,16 +39,19 @@ struct CallSettings {
 // error naming the flag or the variable.
 Result<CallSettings> ReadCallSettings(cli::FlagSet& fs, const Getenv& getenv);
 
-// Seconds, fractions allowed, above 0 and at most 86400, rounded up to whole
-// milliseconds; what: the flag or variable the value came from.
+// Seconds, fractions allowed, above 0 and at most 86400 (the decimal text
+// compared, not a rounded number), rounded up to whole milliseconds; what:
+// the flag or variable the value came from.
 Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::string_view what);
 
 // A whole number of attempts from 1 to 10; what: the flag or variable the
 // value came from.
 Result<int> ParseAttempts(std::string_view text, std::string_view what);
 
-// Checks a host name, an IPv4 address or a bracketed IPv6 address, with an
-// optional port; what: the flag or variable the value came from.
+// Checks a host name, an IPv4 address in dotted-quad form or a bracketed
+// IPv6 address, with an optional port; what: the flag or variable the value
+// came from. Other forms of IPv4 addresses ("127.1", "0x7f000001") are
+// refused: libcurl would send them rewritten, not as they were signed.
 Status CheckEndpoint(std::string_view value, std::string_view what);
 
 // "TARVO_ENDPOINT_" and the product code upper-cased, "-" as "_".
@@ -57,7 +63,8 @@ Result<std::string> EndpointFor(const CallSettings& settings, std::string_view p
 
 // Puts TARVO_ACCESS_KEY_ID, TARVO_ACCESS_KEY_SECRET and TARVO_REGION into
 // the profile of an API call where no profile flag gave the field, unless
-// --profile was given. One key variable without the other is an error.
+// --profile was given. One key variable without the other is an error
+// (the region is still applied).
 Status ApplyEnvironmentProfile(CallProfile& profile, cli::FlagSet& fs, const Getenv& getenv);
 
 // Whether the call's key pair comes whole from profile flags and those

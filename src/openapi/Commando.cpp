@@ -1,6 +1,7 @@
 #include "openapi/Commando.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/Strings.h"
 #include "cli/Output.h"
@@ -42,20 +43,24 @@ Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
   }
   i18n::SetLanguage(profile_.Language);
   if (args.size() == 1) return library_.PrintProductUsage(args[0]);
-  if (args.size() == 2) {
-    if (Status st = ApplyEnvironmentProfile(profile_, ctx.Flags(), getenv_); !st.ok()) return st.error();
-    return processInvoke(ctx, args[0], args[1]);
-  }
+  if (args.size() == 2) return processInvoke(ctx, args[0], args[1]);
   return Error::WithTip("too many arguments", "Use `tarvo --help` to show usage");
 }
 
 Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, const std::string& productCode,
-                                                         const std::string& apiOrMethod) {
+                                                         const std::string& apiOrMethod,
+                                                         const std::optional<Error>& environmentError) {
   BasicInvoker basic(profile_, ctx.Flags());
   const catalogue::Product* product = library_.GetProduct(productCode);
   if (product == nullptr) return NewInvalidProductError(productCode, library_.Repo());
   auto endpoint = EndpointFor(settings_, product->Code, getenv_);
-  if (!endpoint.ok()) return endpoint.error();
+  std::optional<Error> fault = environmentError;
+  if (!fault && !endpoint.ok()) fault = endpoint.error();
+  if (fault) {
+    // A variable's fault comes after the API's own error, see processInvoke.
+    if (!library_.Repo().GetApi(product->Code, apiOrMethod).second) return NewInvalidApiError(apiOrMethod, *product);
+    return *fault;
+  }
   catalogue::Product target = *product;
   if (!endpoint->empty()) target.Domain = endpoint.value();
   if (Status st = basic.Init(ctx, target); !st.ok()) return st.error();
@@ -67,10 +72,20 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {
   auto options = ReadReplyOptions(ctx.Flags());
   if (!options.ok()) return options.error();
-  auto settings = ReadCallSettings(ctx.Flags(), getenv_);
-  if (!settings.ok()) return settings.error();
-  settings_ = std::move(settings.value());
-  auto invoker = createInvoker(ctx, productCode, apiName);
+  // A flag's fault comes at once. A TARVO_* variable's waits until the
+  // product and the API are found: a mistyped name gets its own error, with
+  // its suggestions and status, whatever the environment holds.
+  auto fromFlags = ReadCallSettings(ctx.Flags(), Getenv([](const std::string&) { return std::string(); }));
+  if (!fromFlags.ok()) return fromFlags.error();
+  settings_ = std::move(fromFlags.value());
+  std::optional<Error> environmentError;
+  if (Status st = ApplyEnvironmentProfile(profile_, ctx.Flags(), getenv_); !st.ok()) environmentError = st.error();
+  if (auto settings = ReadCallSettings(ctx.Flags(), getenv_); settings.ok()) {
+    settings_ = std::move(settings.value());
+  } else if (!environmentError) {
+    environmentError = settings.error();
+  }
+  auto invoker = createInvoker(ctx, productCode, apiName, environmentError);
   if (!invoker.ok()) return invoker.error();
   if (Status st = invoker.value()->Prepare(ctx); !st.ok()) return st.error();
   if (Status st = CheckReplyOptions(options.value(), *invoker.value()); !st.ok()) return st.error();

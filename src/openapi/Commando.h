@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,8 +36,11 @@ class Commando {
   Library& library() { return library_; }
 
   Status processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName);
+  // environmentError: the fault of a TARVO_* variable, returned once the
+  // product and the API are found (their own errors come first).
   Result<std::unique_ptr<Invoker>> createInvoker(cli::Context& ctx, const std::string& productCode,
-                                                 const std::string& apiOrMethod);
+                                                 const std::string& apiOrMethod,
+                                                 const std::optional<Error>& environmentError = std::nullopt);
   void printUsage(cli::Context& ctx);
 
  private:

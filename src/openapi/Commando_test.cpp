@@ -364,6 +364,14 @@ TEST(ApiCall, FailedAttemptsAreLoggedAndRetried) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(h.fake.requests().size(), 1u);
   }
+  {
+    SCOPED_TRACE("the call's error never shows the password of a URL");
+    Harness h;
+    h.fake.Reply(http::Response{200, {}, "", Error::Plain("GET https://x/: through http://ann:pw@proxy:3128: reset")});
+    Outcome r = h.run({"widget", "ListWidgets"});
+    EXPECT_EQ(r.err, "ERROR: GET https://x/: through http://ann:***@proxy:3128: reset\n");
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 // Which replies are tried again, for a read and for actions with and without

@@ -254,7 +254,8 @@ Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
   std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
   std::optional<http::Trace> trace;
   if (settings_.debug) trace.emplace(*world_->err, std::vector<std::string>{basic_.profile->AccessKeySecret});
-  http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr};
+  http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr,
+                                            settings_.tlsHandshakeTimeout};
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
   // Whether the request carries a token is known once one is made.
@@ -274,7 +275,9 @@ Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
               : "protocol " + http::Quote(protocol) + " of profile " + http::Quote(basic_.profile->Name);
       return Error::Plain(where + ": use https or http");
     }
-    return response.error();
+    Error error = response.error();
+    error.text = http::RedactUrls(error.text);
+    return error;
   }
   auto decoded = json::Parse(response->body);
   if (decoded.ok() && decoded->kind() == json::Value::Kind::kObject) {

@@ -41,7 +41,7 @@ Result<jmespath::Expression> compile(const char* flag, const std::string& text) 
 Result<double> seconds(const char* flag, const std::string& text) {
   std::optional<double> s = ParseSeconds(text);
   if (!s) {
-    return Error::Plain(std::string("--") + flag + ": \"" + text +
+    return Error::Plain(std::string("--") + flag + ": \"" + EchoText(text) +
                         "\" is not a number of seconds greater than 0 and at most 1000000000");
   }
   return *s;
@@ -80,7 +80,7 @@ Result<ReplyOptions> ReadReplyOptions(const cli::FlagSet& fs) {
   if (const cli::Flag* f = find(fs, kOutput)) {
     std::optional<output::Format> format = output::ParseFormat(value(*f));
     if (!format) {
-      return Error::Plain("--output: unknown format \"" + value(*f) + "\" (use json, text, jsonl or table)");
+      return Error::Plain("--output: unknown format \"" + EchoText(value(*f)) + "\" (use json, text, jsonl or table)");
     }
     options.format = *format;
   }

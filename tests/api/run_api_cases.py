@@ -25,7 +25,7 @@ A case:
               a string: that proxy URL instead; false: no proxy
   cert        true (default): SSL_CERT_FILE names the sandbox's CA; false: unset
   env         more environment variables; values may use {HOME}, {TMPDIR},
-              {SANDBOX_PROXY}, {SANDBOX_CA}
+              {SANDBOX_PROXY}, {SANDBOX_PORT}, {SANDBOX_CA}
   stdout, stderr, status    exact expectations (omit one to skip it)
   stdout_re, stderr_re      full-match regular expressions instead
   retry_log   N: standard error starts with N "ERROR http-client" log lines
@@ -33,6 +33,9 @@ A case:
               are at least 100 ms apart (the client waits between attempts)
   dump        "signed query" or "sigv4": the dry-run dump on standard output
               carries a signature that this runner recomputes
+  leaks       texts that must appear nowhere in stdout or stderr (the
+              --debug trace included): raw, percent-escaped (either hex case,
+              a blank as %20 or +), JSON-escaped or in base64
   requests    what the sandbox received during the case, in order (CONNECT
               lines and connection events left out); the count must match.
               Each entry may hold: method, target, target_re, kind, action,
@@ -44,6 +47,7 @@ A case:
 Each case runs with a clean environment (PATH, HOME, USERPROFILE, TMPDIR,
 TZ=UTC, LANG=C.UTF-8 plus what it sets), so no case sees the real home.
 """
+import base64
 import datetime
 import hashlib
 import hmac
@@ -309,6 +313,27 @@ def check_no_secrets(entries, stdout, stderr):
     return problems
 
 
+def encodings(text):
+    """The forms in which a secret could show: raw, escaped for a URL or a
+    form in either hex case, JSON-escaped, base64."""
+    raw = text.encode("utf-8")
+    forms = {raw, json.dumps(text)[1:-1].encode("utf-8"), base64.b64encode(raw)}
+    for space in ("%20", "+"):
+        upper = escape(text, space).encode("ascii")
+        forms.update({upper, re.sub(rb"%[0-9A-F]{2}", lambda m: m.group(0).lower(), upper)})
+    return forms
+
+
+def check_leaks(texts, stdout, stderr):
+    problems = []
+    for text in texts:
+        for form in sorted(encodings(text)):
+            for stream, got in (("stdout", stdout), ("stderr", stderr)):
+                if form in got:
+                    problems.append("%s shows %r as %r" % (stream, text, form))
+    return problems
+
+
 def write_profile(home, profile):
     os.makedirs(os.path.join(home, ".tarvo"))
     config = {"current": "default", "profiles": [dict(DEFAULT_PROFILE, **profile)], "meta_path": ""}
@@ -333,7 +358,7 @@ def run_case(binary, case, sandbox, workdir):
                 f.write(text)
         info = sandbox.info if sandbox else {}
         values = {"{HOME}": home, "{TMPDIR}": tmp, "{SANDBOX_PROXY}": info.get("SANDBOX_PROXY", ""),
-                  "{SANDBOX_CA}": info.get("SANDBOX_CA", "")}
+                  "{SANDBOX_PORT}": info.get("SANDBOX_PORT", ""), "{SANDBOX_CA}": info.get("SANDBOX_CA", "")}
 
         def expand(text):
             for k, v in values.items():
@@ -370,6 +395,7 @@ def run_case(binary, case, sandbox, workdir):
             failures += log_times(proc.stderr, case["retry_log"])
         if "dump" in case:
             failures += check_dump(case["dump"], proc.stdout)
+        failures += check_leaks(case.get("leaks", []), proc.stdout, proc.stderr)
         for text in case.get("absent", []):
             if text.encode("utf-8") in proc.stderr:
                 failures.append("stderr shows %r" % text)

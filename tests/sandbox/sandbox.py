@@ -1067,7 +1067,8 @@ class Connection:
         except (ssl.SSLError, OSError, subprocess.CalledProcessError) as e:
             self.server.log_event(self, "tls-error", "%s: %s" % (type(e).__name__, e), target=req.target)
             return False
-        self.tunnel = req.target if port != "443" else host
+        # The authority as a Host header writes it: an IPv6 literal keeps its brackets.
+        self.tunnel = req.target if port != "443" else req.target.rpartition(":")[0]
         self.tls_info = {"alpn": self.sock.selected_alpn_protocol(), "version": self.sock.version()}
         return True
 

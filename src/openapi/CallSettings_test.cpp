@@ -1,0 +1,107 @@
+#include "openapi/CallSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "base/Strings.h"
+#include "http/Url.h"
+#include "testing/World.h"
+
+namespace tarvo::openapi {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(CallSettingsSeconds, ExactDecimalText) {
+  struct Case {
+    const char* text;
+    long long millis;  // 0: refused
+  };
+  const Case cases[] = {
+      {"86400", 86'400'000},
+      {"86400.000", 86'400'000},
+      {"086400", 86'400'000},
+      {"86400.0000000000001", 0},  // the same double as 86400
+      {"86400.001", 0},
+      {"86401", 0},
+      {"100000", 0},
+      {"1.1", 1100},
+      {"2.0010000000000001", 2002},  // rounded up, never down
+      {"0.0001", 1},
+      {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+       1},  // below the smallest double, still above 0
+      {"0.000", 0},
+      {"00", 0},
+      {"1e3", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = ParseSeconds(c.text, "--read-timeout");
+    if (c.millis == 0) {
+      ASSERT_FALSE(parsed.ok());
+      EXPECT_EQ(parsed.error().text, "invalid value " + http::Quote(EchoText(c.text)) +
+                                         " for --read-timeout: want seconds above 0 and at most 86400, such as 2.5");
+    } else {
+      ASSERT_TRUE(parsed.ok()) << parsed.error().text;
+      EXPECT_EQ(parsed.value(), milliseconds(c.millis));
+    }
+  }
+}
+
+TEST(CallSettingsEndpoint, OnlyFormsSentAsWritten) {
+  struct Case {
+    const char* value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"gux.example", true},       {"gux.example:443", true},   {"127.0.0.1:8080", true},
+      {"[::1]:1", true},           {"a.0x10", true},            {"a.123", true},
+      {"0x7f000001", false},       {"0x7f.1", false},           {"0X7F.0.0.1", false},
+      {"2130706433", false},       {"127.1", false},            {"010.0.0.1", false},
+      {"127.0.0.1.", false},       {"0x", false},               {"[::1%eth0]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(CheckEndpoint(c.value, "--endpoint").ok(), c.ok);
+  }
+  // A password in a value given by mistake is not shown back.
+  Status withPassword = CheckEndpoint("https://ann:s3cret@gux.example", "--endpoint");
+  ASSERT_FALSE(withPassword.ok());
+  EXPECT_EQ(withPassword.error().text,
+            "invalid value \"https://ann:***@gux.example\" for --endpoint: want a host name, an IPv4 address or a "
+            "bracketed IPv6 address, with an optional port");
+}
+
+TEST(CallSettings, ALongConnectTimeOutAlsoBoundsTheTlsHandshake) {
+  struct Case {
+    std::map<std::string, std::string> flags;
+    std::map<std::string, std::string> variables;
+    std::optional<milliseconds> tls;
+  };
+  const Case cases[] = {
+      {{}, {}, std::nullopt},
+      {{{"connect-timeout", "5"}}, {}, std::nullopt},
+      {{{"connect-timeout", "10"}}, {}, std::nullopt},
+      {{{"connect-timeout", "10.001"}}, {}, milliseconds(10'001)},
+      {{{"connect-timeout", "30"}}, {}, milliseconds(30'000)},
+      {{}, {{"TARVO_CONNECT_TIMEOUT", "45"}}, milliseconds(45'000)},
+      {{{"connect-timeout", "3"}}, {{"TARVO_CONNECT_TIMEOUT", "45"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.flags) + ::testing::PrintToString(c.variables));
+    cli::FlagSet fs;
+    AddCallFlags(fs);
+    for (const auto& [name, value] : c.flags) {
+      cli::Flag* flag = fs.Get(name);
+      ASSERT_TRUE(flag->setIsAssigned().ok());
+      ASSERT_TRUE(flag->assign(value).ok());
+    }
+    auto settings = ReadCallSettings(fs, testing::MapEnvironment(c.variables));
+    ASSERT_TRUE(settings.ok()) << settings.error().text;
+    EXPECT_EQ(settings->tlsHandshakeTimeout, c.tls);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::openapi
