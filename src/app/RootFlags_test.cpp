@@ -26,7 +26,8 @@ TEST(RootFlags, NoCatalogueParameterSharesAName) {
     flagNames.insert(f->Name);
     for (const std::string& alias : f->Aliases) flagNames.insert(alias);
   }
-  for (const char* hidden : {"query", "output", "all-pages", "wait-until", "wait-interval", "wait-timeout", "max-attempts"}) {
+  for (const char* hidden :
+       {"query", "output", "all-pages", "wait-until", "wait-interval", "wait-timeout", "max-attempts"}) {
     EXPECT_TRUE(flagNames.count(hidden)) << hidden;
   }
 

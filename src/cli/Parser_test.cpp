@@ -103,27 +103,33 @@ TEST(Parser, ReadAllAssignsFlagsAndCollectsPlainArguments) {
       {{"", "a", "", "b"}, {"a", "b"}, ""},
       {{"--Tag", "a", "b", "--Tag", "c", "d"}, {}, ""},
       // A word with three dashes is a value given apart, never a flag name.
-      {{"--PrivateKey", "-----BEGIN RSA PRIVATE KEY-----\nMIIB=\n-----END RSA PRIVATE KEY-----"}, {},
+      {{"--PrivateKey", "-----BEGIN RSA PRIVATE KEY-----\nMIIB=\n-----END RSA PRIVATE KEY-----"},
+       {},
        "a word starting with \"---\" is not a flag; join such a value to its flag with \"=\", as in "
        "--PrivateKey=\"$(cat key.pem)\""},
-      {{"--region", "---x"}, {},
+      {{"--region", "---x"},
+       {},
        "a word starting with \"---\" is not a flag; join such a value to its flag with \"=\", as in "
        "--region=\"$(cat key.pem)\""},
-      {{"a", "---x=1"}, {},
+      {{"a", "---x=1"},
+       {},
        "a word starting with \"---\" is not a flag; join such a value to its flag with \"=\", as in "
        "--Name=\"$(cat key.pem)\""},
       {{"--PrivateKey=-----BEGIN KEY-----"}, {}, ""},
       // The value of a secret is never shown, whatever made it fail.
-      {{"--access-key-secret", "-abc-secret"}, {},
+      {{"--access-key-secret", "-abc-secret"},
+       {},
        "the value of --access-key-secret starts with \"-\": join it to the flag with \"=\", as in "
        "--access-key-secret=<value>"},
-      {{"--DbPassword", "-x"}, {},
+      {{"--DbPassword", "-x"},
+       {},
        "the value of --DbPassword starts with \"-\": join it to the flag with \"=\", as in --DbPassword=<value>"},
       {{"--access-key-secret=-abc"}, {}, ""},
       {{"--region", "-abc"}, {}, "not support flag form -abc"},
       // Echoed words are cut.
       {{"-" + std::string(150, 'a')}, {}, "not support flag form -" + std::string(99, 'a') + "\u2026"},
-      {{"--" + std::string(120, 'b'), "1", "--" + std::string(120, 'b'), "2"}, {},
+      {{"--" + std::string(120, 'b'), "1", "--" + std::string(120, 'b'), "2"},
+       {},
        "flag duplicated --" + std::string(100, 'b') + "\u2026"},
   };
   for (const Case& c : cases) {

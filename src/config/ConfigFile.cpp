@@ -120,7 +120,8 @@ Result<Configuration> WithoutFault(Result<Loaded> loaded) {
 
 Result<Profile> KnownProfile(Result<SelectedProfile> selected) {
   if (!selected.ok()) return selected.error();
-  if (!selected->found) return Error::Plain("unknown profile " + EchoText(selected->profile.Name) + ", run configure to check");
+  if (!selected->found)
+    return Error::Plain("unknown profile " + EchoText(selected->profile.Name) + ", run configure to check");
   return std::move(selected->profile);
 }
 

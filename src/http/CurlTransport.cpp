@@ -431,7 +431,8 @@ Error CurlTransport::scrubbed(Error error) const {
     const std::string proxy = ProxyFromEnvironment(scheme, options_.getenv).proxy;
     if (proxy.find('@') == std::string::npos) continue;
     const std::string redacted = RedactUserinfo(proxy);
-    for (size_t at = error.text.find(proxy); at != std::string::npos; at = error.text.find(proxy, at + redacted.size())) {
+    for (size_t at = error.text.find(proxy); at != std::string::npos;
+         at = error.text.find(proxy, at + redacted.size())) {
       error.text.replace(at, proxy.size(), redacted);
     }
   }
@@ -553,9 +554,9 @@ Result<Response> CurlTransport::follow(const Request& request) {
       return Error::Plain(hop.describe() + ": cannot set up libcurl: " + curl.easy_strerror(set.code()));
     }
 
-    Result<CURLcode> performed = perform(curl, multi.get(), handle.get(), traffic,
-                                         settings_.tlsHandshakeTimeout.value_or(options_.tlsHandshakeTimeout),
-                                         settings_.readTimeout);
+    Result<CURLcode> performed =
+        perform(curl, multi.get(), handle.get(), traffic,
+                settings_.tlsHandshakeTimeout.value_or(options_.tlsHandshakeTimeout), settings_.readTimeout);
     if (settings_.observer) settings_.observer(traceOf(curl, handle.get(), traffic, state));
     long status = 0;
     curl.easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -673,14 +673,26 @@ TEST(CurlTransport, ConnectAndReadTimeOutsFromTheSettings) {
   };
   SilentListener silent;
   const Case cases[] = {
-      {"connect through a proxy", {{"https_proxy", proxyUrl}}, "https://api.invalid/",
-       {std::chrono::milliseconds(300), std::nullopt, nullptr, std::nullopt}, ": Proxy CONNECT aborted due to timeout"},
-      {"read", {}, slowReply.Url("/"), {kDefaultConnectTimeout, std::chrono::milliseconds(300), nullptr, std::nullopt},
+      {"connect through a proxy",
+       {{"https_proxy", proxyUrl}},
+       "https://api.invalid/",
+       {std::chrono::milliseconds(300), std::nullopt, nullptr, std::nullopt},
+       ": Proxy CONNECT aborted due to timeout"},
+      {"read",
+       {},
+       slowReply.Url("/"),
+       {kDefaultConnectTimeout, std::chrono::milliseconds(300), nullptr, std::nullopt},
        ": read timed out: no data for 300 milliseconds"},
-      {"read, longer than the pause", {}, slowReply.Url("/"),
-       {kDefaultConnectTimeout, std::chrono::milliseconds(5000), nullptr, std::nullopt}, ""},
+      {"read, longer than the pause",
+       {},
+       slowReply.Url("/"),
+       {kDefaultConnectTimeout, std::chrono::milliseconds(5000), nullptr, std::nullopt},
+       ""},
       // The call's limit replaces the transport's own 10 s.
-      {"TLS handshake", {}, silent.Url(), {kDefaultConnectTimeout, std::nullopt, nullptr, std::chrono::milliseconds(300)},
+      {"TLS handshake",
+       {},
+       silent.Url(),
+       {kDefaultConnectTimeout, std::nullopt, nullptr, std::chrono::milliseconds(300)},
        ": TLS handshake timed out after 300 milliseconds"},
   };
   for (const Case& c : cases) {

@@ -41,11 +41,13 @@ TEST(TraceMask, QueriesFormsJsonAndHeaders) {
        "&Form=-----BEGIN+PRIVATE+KEY-----xyz",
        "Data=****************************************************************************---&A=1"
        "&Form=***************************xyz"},
-      {"a certificate is no key", MaskQuery, "Cert=-----BEGIN%20CERTIFICATE-----", "Cert=-----BEGIN%20CERTIFICATE-----"},
+      {"a certificate is no key", MaskQuery, "Cert=-----BEGIN%20CERTIFICATE-----",
+       "Cert=-----BEGIN%20CERTIFICATE-----"},
       {"json private keys", MaskJson,
        R"({"Keys":["-----BEGIN PRIVATE KEY-----\nMII\n-----END PRIVATE KEY-----"],"PrivateKey":"abcd","Name":"n"})",
        R"({"Keys":["******************************************************---"],"Name":"n","PrivateKey":"*bcd"})"},
-      {"header holding a key", MaskHeaderLine, "X-Data: -----BEGIN PRIVATE KEY-----abc", "X-Data: ***************************abc"},
+      {"header holding a key", MaskHeaderLine, "X-Data: -----BEGIN PRIVATE KEY-----abc",
+       "X-Data: ***************************abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,8 +84,8 @@ TEST(Trace, JoinsFoldedReplyHeadersBeforeMasking) {
   std::ostringstream out;
   Trace trace(out, {});
   HopTrace hop;
-  hop.replyHead = {"HTTP/1.1 200 OK\r\n", "X-Session-Token: abc\r\n", "  def\r\n", "\tghi\r\n",
-                   "Link: http://ann:pw@h.example/\r\n", "\r\n"};
+  hop.replyHead = {"HTTP/1.1 200 OK\r\n", "X-Session-Token: abc\r\n",           "  def\r\n",
+                   "\tghi\r\n",           "Link: http://ann:pw@h.example/\r\n", "\r\n"};
   trace.Hop(hop);
   EXPECT_EQ(out.str(),
             "debug: < HTTP/1.1 200 OK\n"

@@ -55,11 +55,14 @@ TEST(CallSettingsEndpoint, OnlyFormsSentAsWritten) {
     bool ok;
   };
   const Case cases[] = {
-      {"gux.example", true},       {"gux.example:443", true},   {"127.0.0.1:8080", true},
-      {"[::1]:1", true},           {"a.0x10", true},            {"a.123", true},
-      {"0x7f000001", false},       {"0x7f.1", false},           {"0X7F.0.0.1", false},
-      {"2130706433", false},       {"127.1", false},            {"010.0.0.1", false},
-      {"127.0.0.1.", false},       {"0x", false},               {"[::1%eth0]", false},
+      {"gux.example", true},    {"gux.example:443", true},
+      {"127.0.0.1:8080", true}, {"[::1]:1", true},
+      {"a.0x10", true},         {"a.123", true},
+      {"0x7f000001", false},    {"0x7f.1", false},
+      {"0X7F.0.0.1", false},    {"2130706433", false},
+      {"127.1", false},         {"010.0.0.1", false},
+      {"127.0.0.1.", false},    {"0x", false},
+      {"[::1%eth0]", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

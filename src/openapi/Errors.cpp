@@ -13,14 +13,16 @@ Error NewInvalidProductError(const std::string& code, const catalogue::Repositor
   const std::string lower = ToLower(code);
   cli::Suggester sr(lower, kSuggestDistance);
   for (const auto& p : repo.Products()) sr.Apply(p.GetLowerCode());
-  return Error::Suggestible("'" + EchoText(lower) + "' is not a valid command or product. See `tarvo --help`.", sr.GetResults());
+  return Error::Suggestible("'" + EchoText(lower) + "' is not a valid command or product. See `tarvo --help`.",
+                            sr.GetResults());
 }
 
 Error NewInvalidApiError(const std::string& name, const catalogue::Product& product) {
   cli::Suggester sr(name, kSuggestDistance);
   for (const auto& api : product.ApiNames) sr.Apply(api);
   return Error::Suggestible(
-      "'" + EchoText(name) + "' is not a valid api. See `tarvo --help " + product.GetLowerCode() + "`.", sr.GetResults());
+      "'" + EchoText(name) + "' is not a valid api. See `tarvo --help " + product.GetLowerCode() + "`.",
+      sr.GetResults());
 }
 
 }  // namespace tarvo::openapi

@@ -147,12 +147,16 @@ Result<Reply> FetchAllPages(PagingStyle style, sdk::StringMap& params, const std
   if (style == PagingStyle::kPageNumber) {
     if (auto it = params.find("PageNumber"); it != params.end()) {
       auto n = wholeNumber(it->second);
-      if (!n) return Error::Plain(std::string(kPrefix) + "PageNumber \"" + EchoText(it->second) + "\" is not a whole number of 1 or more");
+      if (!n)
+        return Error::Plain(std::string(kPrefix) + "PageNumber \"" + EchoText(it->second) +
+                            "\" is not a whole number of 1 or more");
       numbers.page = *n;
     }
     if (auto it = params.find("PageSize"); it != params.end()) {
       auto n = wholeNumber(it->second);
-      if (!n) return Error::Plain(std::string(kPrefix) + "PageSize \"" + EchoText(it->second) + "\" is not a whole number of 1 or more");
+      if (!n)
+        return Error::Plain(std::string(kPrefix) + "PageSize \"" + EchoText(it->second) +
+                            "\" is not a whole number of 1 or more");
       numbers.size = *n;
     }
   }
