@@ -11,7 +11,7 @@ import os
 PRODUCT_KEYS = ("id", "code", "name", "domain", "regional_endpoints",
                 "global_endpoint", "api_style", "apis")
 API_KEYS = ("name", "description", "version", "contentType", "protocol", "method",
-            "pathPattern", "simple", "parameters")
+            "pathPattern", "simple", "parameters", "paging")
 PARAMETER_KEYS = ("name", "description", "position", "type", "required", "children",
                   "paramType", "isArray")
 
@@ -89,6 +89,11 @@ def api(name, description, parameters, method="GET|POST",
         "simple": simple_of(parameters) if simple is None else simple,
         "parameters": parameters,
     }
+
+
+def paging(style, lists):
+    """The "paging" member of a list API: its style and the paths of its lists."""
+    return {"style": style, "lists": list(lists)}
 
 
 def product(id_, code, zh_name, apis, domain_label=None):

@@ -64,6 +64,9 @@ struct IndexApi {
   IndexText method;
   IndexText pathPattern;
   IndexText description;
+  // The paging declaration: its style, then each list after a line feed;
+  // empty when the file declares none.
+  IndexText paging;
 };
 
 enum class LoadOutcome : std::uint8_t {

@@ -21,6 +21,7 @@ struct ApiSummary {
   std::string Method;
   std::string PathPattern;
   std::string Description;
+  PagingDeclaration Paging;
 };
 
 // The catalogue as loaded at start-up: its products, from the index the

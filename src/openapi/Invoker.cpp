@@ -1,6 +1,7 @@
 #include "openapi/Invoker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "base/Strings.h"
@@ -182,6 +183,14 @@ Result<Reply> RpcInvoker::send(http::Request request) {
   std::optional<http::Trace> trace;
   if (settings_.debug) trace.emplace(*world_->err, std::vector<std::string>{basic_.profile->AccessKeySecret});
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr};
+  if (deadline_) {
+    // The time left, rounded up, and never none: a call at the deadline
+    // still gets its one quick try.
+    const auto left = std::max(std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - world_->now()),
+                               std::chrono::milliseconds(1));
+    transportSettings.connectTimeout = std::min(transportSettings.connectTimeout, left);
+    transportSettings.readTimeout = std::min(transportSettings.readTimeout.value_or(left), left);
+  }
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
   http::RetryingClient client(*transport, *world_->err, *world_, trace ? &*trace : nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ class Invoker {
   virtual Result<Reply> Call() = 0;
   virtual sdk::CommonRequest& getRequest() = 0;
   virtual const catalogue::Api& getApi() const = 0;
+  // No later call may run past deadline: each gets at most the time left.
+  virtual void SetDeadline(std::chrono::system_clock::time_point /*deadline*/) {}
 };
 
 // What every call holds: the profile, the request record, the product and the known flags.
@@ -59,6 +62,7 @@ class RpcInvoker : public Invoker {
   Result<Reply> Call() override;
   sdk::CommonRequest& getRequest() override { return *basic_.request; }
   const catalogue::Api& getApi() const override { return api_; }
+  void SetDeadline(std::chrono::system_clock::time_point deadline) override { deadline_ = deadline; }
 
   // The fixed protocol parameters with the request parameters over them.
   sdk::ParamMap RequestParamMap() const;
@@ -75,6 +79,7 @@ class RpcInvoker : public Invoker {
   catalogue::Api api_;
   const World* world_;
   CallSettings settings_;
+  std::optional<std::chrono::system_clock::time_point> deadline_;
 };
 
 }  // namespace tarvo::openapi
