@@ -72,7 +72,13 @@ Result<Reply> WaitUntil(const WaitOptions& options, const std::function<Result<R
     // Up to 10 % longer at random, so that many waiting clients spread out.
     const double jitter = 1 + static_cast<double>(world.random(1001)) / 10000;
     const nanoseconds wait = fromSeconds(options.interval * factor * jitter);
-    world.sleep(std::min(wait, std::chrono::duration_cast<nanoseconds>(deadline - now)));
+    const auto left = std::chrono::duration_cast<nanoseconds>(deadline - now);
+    // A call with no time left could only fail.
+    if (wait >= left) {
+      world.sleep(left);
+      return notReached();
+    }
+    world.sleep(wait);
     factor = std::min(factor * 1.5, 4.0);
   }
 }
