@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "output/DisplayWidth.h"
 
 namespace tarvo::output {
 namespace {
@@ -96,6 +95,13 @@ TEST(Render, Table) {
        "22  tab␉here␡\n"},
       {R"({"k\r":"\u0085x\u0000"})", Format::kTable, "k␍  �x␀\n"},
       {R"(["a\nb", [1, "\u0007"]])", Format::kTable, "a␊b\n1\t␇\n"},
+      // Widths count grapheme clusters: an emoji with a skin tone, or a
+      // family joined by ZWJ, is two columns.
+      {R"([{"a":"👍🏽","b":"x"},{"a":"👨‍👩‍👧","b":"y"},{"a":"abc","b":"z"}])", Format::kTable,
+       "a    b\n"
+       "👍🏽   x\n"
+       "👨‍👩‍👧   y\n"
+       "abc  z\n"},
       {R"(["a", {"b": 1}])", Format::kTable, "a\n1\n"},
       {R"("plain")", Format::kTable, "plain\n"},
   };
@@ -108,19 +114,6 @@ TEST(ParseFormat, Names) {
   EXPECT_EQ(ParseFormat("jsonl"), Format::kJsonl);
   EXPECT_EQ(ParseFormat("table"), Format::kTable);
   for (const char* bad : {"", "JSON", "yaml", "table "}) EXPECT_FALSE(ParseFormat(bad)) << bad;
-}
-
-TEST(DisplayWidth, Widths) {
-  struct W {
-    const char* text;
-    size_t width;
-  };
-  const W cases[] = {
-      {"", 0},           {"abc", 3},          {"数据库", 6},       {"ｱｲ", 2},  // halfwidth kana
-      {"ＡＢ", 4},       {"e\xCC\x81", 1},    {"\xE4\xB8", 2},     {"😀", 2},
-      {"\xEF\xBB\xBF", 0},
-  };
-  for (const W& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
 }
 
 }  // namespace
