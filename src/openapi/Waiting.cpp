@@ -31,9 +31,10 @@ class ProgressLine {
     const size_t shown = line.size();
     if (shown < width_) line.append(width_ - shown, ' ');
     width_ = std::max(width_, shown);
+    // Ready before the line is shown: a signal may come at any moment.
+    if (world_.onInterrupt) world_.onInterrupt(erasure());
     *out_ << '\r' << line;
     out_->flush();
-    if (world_.onInterrupt) world_.onInterrupt(erasure());
   }
 
  private:
