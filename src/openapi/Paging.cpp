@@ -16,15 +16,11 @@ constexpr const char* kPrefix = "--all-pages: ";
 
 Error pagingError(const std::string& text) { return Error::Plain(kPrefix + text); }
 
-// Members that describe one page rather than the whole list: the position
-// of the next page, the request's own paging parameters echoed back, and the
-// page's item count. The merged reply drops them.
-constexpr std::string_view kPageMembers[] = {
-    "NextToken",  "NextMarker", "NextContinuationToken", "NextKeyMarker",     "NextVersionIdMarker",
-    "NextUploadIdMarker", "PageNumber", "PageSize",      "Marker",            "MaxKeys",
-    "MaxResults", "ContinuationToken",  "KeyMarker",     "VersionIdMarker",   "UploadIdMarker",
-    "KeyCount",
-};
+// Members that describe one page rather than the whole list, besides every
+// style's tokens (the request's and the reply's names): the request's own
+// size and number echoed back, and the page's item count. The merged reply
+// drops them all.
+constexpr std::string_view kPageMembers[] = {"PageNumber", "PageSize", "MaxKeys", "MaxResults", "KeyCount"};
 
 // The last member named key (the one readers let win), or null.
 Value* member(Value& object, std::string_view key) {
@@ -387,6 +383,12 @@ Result<Reply> FetchAllPages(const PagingPlan& plan, sdk::StringMap& params, cons
   }
 
   for (std::string_view name : kPageMembers) removeMember(merged, name);
+  for (const PagingStyle& style : PagingStyles()) {
+    for (const PageToken& t : style.tokens) {
+      removeMember(merged, t.param);
+      removeMember(merged, t.reply);
+    }
+  }
   if (member(merged, "IsTruncated") != nullptr) setMember(merged, "IsTruncated", Value::Bool(false));
   if (lastPage) {
     if (Value* total = member(*lastPage, "TotalCount")) setMember(merged, "TotalCount", std::move(*total));
