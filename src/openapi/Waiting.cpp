@@ -74,8 +74,10 @@ Result<Reply> WaitUntil(const WaitOptions& options, const std::function<Result<R
     const double jitter = 1 + static_cast<double>(world.random(1001)) / 10000;
     const nanoseconds wait = fromSeconds(options.interval * factor * jitter);
     const auto left = std::chrono::duration_cast<nanoseconds>(deadline - now);
-    // A call with no time left could only fail.
-    if (wait >= left) {
+    // A call with (almost) no time left could only fail: the next one is
+    // made only with at least the interval, or a second, still to go.
+    const nanoseconds least = std::min(fromSeconds(options.interval), nanoseconds(std::chrono::seconds(1)));
+    if (wait + least > left) {
       world.sleep(left);
       return notReached();
     }

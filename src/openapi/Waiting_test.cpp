@@ -77,6 +77,13 @@ TEST(WaitUntil, TimeoutNeverSleepsPastTheDeadline) {
   const std::vector<nanoseconds> want = {milliseconds(2000), milliseconds(3000), milliseconds(1500)};
   EXPECT_EQ(fw.sleeps, want);
   EXPECT_EQ(calls, 3);
+
+  // No call is made with less than the interval (or a second) left.
+  FakeWorld short_;
+  calls = 0;
+  ASSERT_FALSE(WaitUntil(options("Status == 'Running'", 0.1, 0.3, "0.3"), instance(100, calls), short_.world, nullptr).ok());
+  EXPECT_EQ(short_.sleeps, (std::vector<nanoseconds>{milliseconds(100), milliseconds(200)}));
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(WaitUntil, FailuresEndTheWait) {
