@@ -13,8 +13,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from catalogue_format import product, write_tree  # noqa: E402
-from catalogue_products import PRODUCTS  # noqa: E402
+from catalogue_format import paging, product, write_tree  # noqa: E402
+from catalogue_products import PAGED_LISTS, PAGING_STYLE_PARAMETERS, PRODUCTS  # noqa: E402
 
 
 # The verbs of our API names that only read. Such an API is declared
@@ -39,8 +39,22 @@ def build():
         declare_reads(apis)
         products.append(product(next_id, code, zh_name, names))
         next_id -= 10
-        files.extend((code, a["name"], a) for a in apis)
+        files.extend((code, a["name"], with_paging(code, a)) for a in apis)
+    unused = set(PAGED_LISTS) - {(code, name) for code, name, _ in files}
+    if unused:
+        raise ValueError("paging declared for APIs that do not exist: %s" % sorted(unused))
     return products, files
+
+
+def with_paging(code, a):
+    """The API with its paging declaration; every API taking a paging parameter needs one."""
+    declared = PAGED_LISTS.get((code, a["name"]))
+    takes = {p["name"] for p in a["parameters"] or []} & set(PAGING_STYLE_PARAMETERS)
+    if takes and declared is None:
+        raise ValueError("%s %s: pages by %s but declares no paging" % (code, a["name"], ", ".join(sorted(takes))))
+    if declared is None:
+        return a
+    return dict(a, paging=paging(*declared))
 
 
 def remove_stale(out_dir, files):

@@ -12,9 +12,10 @@ PRODUCT_KEYS = ("id", "code", "name", "domain", "regional_endpoints",
                 "global_endpoint", "api_style", "apis")
 API_KEYS = ("name", "description", "version", "contentType", "protocol", "method",
             "pathPattern", "simple", "parameters")
-# Optional keys after API_KEYS, written only when set. "readOnly": true marks an
-# API that only reads, which a client may call again after a server error.
-OPTIONAL_API_KEYS = ("readOnly",)
+# Optional keys after API_KEYS, in this order, written only when set.
+# "readOnly": true marks an API that only reads, which a client may call again
+# after a server error; "paging" declares how a list API pages.
+OPTIONAL_API_KEYS = ("readOnly", "paging")
 PARAMETER_KEYS = ("name", "description", "position", "type", "required", "children",
                   "paramType", "isArray")
 
@@ -95,6 +96,11 @@ def api(name, description, parameters, method="GET|POST",
     if read_only:
         document["readOnly"] = True
     return document
+
+
+def paging(style, lists):
+    """The "paging" member of a list API: its style and the paths of its lists."""
+    return {"style": style, "lists": list(lists)}
 
 
 def product(id_, code, zh_name, apis, domain_label=None):

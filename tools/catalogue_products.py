@@ -1617,3 +1617,53 @@ PRODUCTS = [
     ("qke", "容器服务 Kubernetes 版", qke_apis()),
     ("slb", "负载均衡", slb_apis()),
 ]
+
+
+# How each list API pages: its style and the reply members of its lists,
+# written into its catalogue file as "paging". Every API that takes a paging
+# parameter has a row.
+PAGING_STYLE_PARAMETERS = ("PageNumber", "NextToken", "Marker", "ContinuationToken", "KeyMarker")
+
+PAGED_LISTS = {
+    ("gux", "DescribeInstances"): ("PageNumber", ["Instances"]),
+    ("gux", "DescribeInstanceStatus"): ("PageNumber", ["InstanceStatuses"]),
+    ("gux", "DescribeInstanceTypes"): ("NextToken", ["InstanceTypes"]),
+    ("gux", "DescribeInstanceHistoryEvents"): ("PageNumber", ["Events"]),
+    ("gux", "DescribeImages"): ("PageNumber", ["Images"]),
+    ("gux", "DescribeDisks"): ("PageNumber", ["Disks"]),
+    ("gux", "DescribeSnapshots"): ("PageNumber", ["Snapshots"]),
+    ("gux", "DescribeKeyPairs"): ("PageNumber", ["KeyPairs"]),
+    ("gux", "DescribeLaunchTemplates"): ("PageNumber", ["LaunchTemplates"]),
+    ("gux", "DescribeTasks"): ("PageNumber", ["Tasks"]),
+    ("vpc", "DescribeVpcs"): ("PageNumber", ["Vpcs"]),
+    ("vpc", "DescribeSubnets"): ("PageNumber", ["Subnets"]),
+    ("vpc", "DescribeSecurityGroups"): ("PageNumber", ["SecurityGroups"]),
+    ("vpc", "DescribeEipAddresses"): ("PageNumber", ["EipAddresses"]),
+    ("vpc", "DescribeRouteTables"): ("PageNumber", ["RouteTables"]),
+    ("vpc", "DescribeNatGateways"): ("PageNumber", ["NatGateways"]),
+    ("qos", "ListBuckets"): ("Marker", ["Buckets.Bucket"]),
+    ("qos", "ListObjects"): ("ContinuationToken", ["Contents", "CommonPrefixes"]),
+    ("qos", "ListObjectVersions"): ("KeyMarker", ["Versions", "DeleteMarkers"]),
+    ("qos", "ListMultipartUploads"): ("UploadIdMarker", ["Uploads"]),
+    ("rds", "DescribeDBInstances"): ("PageNumber", ["Items.DBInstance"]),
+    ("rds", "DescribeDatabases"): ("PageNumber", ["Databases.Database"]),
+    ("rds", "DescribeAccounts"): ("PageNumber", ["Accounts.DBInstanceAccount"]),
+    ("rds", "DescribeBackups"): ("PageNumber", ["Items.Backup"]),
+    ("rds", "DescribeSlowLogs"): ("PageNumber", ["Items.SQLSlowLog"]),
+    ("iam", "ListUsers"): ("NextToken", ["Users"]),
+    ("iam", "ListGroups"): ("NextToken", ["Groups"]),
+    ("iam", "ListRoles"): ("NextToken", ["Roles"]),
+    ("iam", "ListPolicies"): ("NextToken", ["Policies"]),
+    ("mon", "DescribeMetricMetaList"): ("PageNumber", ["Resources"]),
+    ("mon", "DescribeMetricList"): ("NextToken", ["Datapoints"]),
+    ("mon", "DescribeAlarmRuleList"): ("PageNumber", ["Alarms"]),
+    ("mon", "DescribeAlarmHistory"): ("PageNumber", ["AlarmHistoryList"]),
+    ("mon", "DescribeContactList"): ("PageNumber", ["Contacts"]),
+    ("mon", "DescribeContactGroupList"): ("PageNumber", ["ContactGroups"]),
+    ("dns", "DescribeZones"): ("PageNumber", ["Zones"]),
+    ("dns", "DescribeRecords"): ("PageNumber", ["Records"]),
+    ("qke", "DescribeClusters"): ("PageNumber", ["Clusters"]),
+    ("qke", "DescribeClusterNodes"): ("PageNumber", ["Nodes"]),
+    ("slb", "DescribeLoadBalancers"): ("PageNumber", ["LoadBalancers"]),
+    ("slb", "DescribeListeners"): ("NextToken", ["Listeners"]),
+}

@@ -38,6 +38,9 @@ struct World {
   // Whether standard error is a terminal (progress lines are shown only
   // there); unset reads as no.
   std::function<bool()> errIsTerminal;
+  // Sets the bytes written to standard error should a signal end the
+  // process (a progress line's erasure); "" writes nothing. Unset: ignored.
+  std::function<void(const std::string& text)> onInterrupt;
 };
 
 // A moment in the local time zone, as a log line shows it.

@@ -30,6 +30,14 @@ using ParameterVisitor = std::function<void(const std::string& name, const Param
 // Answers whether the parameter of that name was supplied.
 using RequiredChecker = std::function<bool(const std::string& name)>;
 
+// How a list API pages, as its catalogue file declares it: the style's name
+// and the member paths of the lists that page together ("Buckets.Bucket").
+// An empty Style: not declared.
+struct PagingDeclaration {
+  std::string Style;
+  std::vector<std::string> Lists;
+};
+
 // One API operation, decoded from api-meta/<code>/<ApiName>.json.
 struct Api {
   std::string Name;
@@ -44,6 +52,7 @@ struct Api {
   // Declared ("readOnly": true) for an API that changes nothing, so a call
   // of it may be repeated after a transient server error.
   bool ReadOnly = false;
+  PagingDeclaration Paging;
   // The product the API was loaded for; empty until then. Shared and
   // read-only, so that loading every API of a product copies nothing.
   std::shared_ptr<const ::tarvo::catalogue::Product> Product;

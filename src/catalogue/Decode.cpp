@@ -144,6 +144,22 @@ Status decodeParameter(const json::Value& v, const std::string& path, Parameter&
   return Success();
 }
 
+Status decodePaging(const json::Value& v, const std::string& path, PagingDeclaration& out) {
+  out = PagingDeclaration{};
+  if (v.IsNull()) return Success();
+  if (v.kind() != Kind::kObject) return typeError(v, path, "object");
+  for (const auto& [key, item] : v.Members()) {
+    Status st = Success();
+    if (key == "style") {
+      st = decodeString(item, path, key, out.Style);
+    } else if (key == "lists") {
+      st = decodeStringList(item, path, key, out.Lists);
+    }
+    if (!st) return st;
+  }
+  return Success();
+}
+
 Status decodeProduct(const json::Value& v, const std::string& path, Product& out) {
   if (v.IsNull()) return Success();
   if (v.kind() != Kind::kObject) return typeError(v, path, "object");
@@ -216,6 +232,8 @@ Status DecodeApi(const json::Value& v, Api& out) {
       st = decodeList(item, key, out.Parameters, decodeParameter);
     } else if (key == "readOnly") {
       st = decodeBool(item, "", key, out.ReadOnly);
+    } else if (key == "paging") {
+      st = decodePaging(item, key, out.Paging);
     }
     if (!st) return st;
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <string>
 
 #include "catalogue/Repository.h"
@@ -42,6 +43,12 @@ TEST(ReadJsonFrom, ApiErrors) {
        "object"},
       {R"({"readOnly":"yes"})",
        "unmarshal json w/A.json failed json: cannot unmarshal string into field readOnly of type bool"},
+      {R"({"paging":"NextToken"})",
+       "unmarshal json w/A.json failed json: cannot unmarshal string into field paging of type object"},
+      {R"({"paging":{"style":"Marker","lists":"Buckets.Bucket"}})",
+       "unmarshal json w/A.json failed json: cannot unmarshal string into field paging.lists of type array"},
+      {R"({"paging":{"style":"Marker","lists":[1]}})",
+       "unmarshal json w/A.json failed json: cannot unmarshal number into field paging.lists of type string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -115,6 +122,29 @@ TEST(ReadJsonFrom, ApiLenientRules) {
   Api nulled;
   ASSERT_TRUE(readApi(R"({"parameters": [{"name": "A"}], "parameters": null})", nulled).ok());
   EXPECT_TRUE(nulled.Parameters.empty());
+}
+
+TEST(ReadJsonFrom, PagingDeclaration) {
+  struct Case {
+    const char* json;
+    const char* style;
+    std::vector<std::string> lists;
+  };
+  const Case cases[] = {
+      {R"({"name": "A"})", "", {}},  // a file without it reads as before
+      {R"({"paging": {"style": "Marker", "lists": ["Buckets.Bucket"], "later": 1}})", "Marker", {"Buckets.Bucket"}},
+      {R"({"paging": {"style": "KeyMarker", "lists": ["Versions", "DeleteMarkers"]}})", "KeyMarker",
+       {"Versions", "DeleteMarkers"}},
+      {R"({"paging": {"style": "NextToken", "lists": ["A"]}, "paging": null})", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    Api api;
+    Status st = readApi(c.json, api);
+    ASSERT_TRUE(st.ok()) << st.error().text;
+    EXPECT_EQ(api.Paging.Style, c.style);
+    EXPECT_EQ(api.Paging.Lists, c.lists);
+  }
 }
 
 TEST(ReadJsonFrom, ProductSet) {

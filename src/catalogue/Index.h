@@ -65,6 +65,9 @@ struct IndexApi {
   IndexText pathPattern;
   IndexText description;
   bool readOnly = false;  // Api::ReadOnly
+  // The paging declaration: its style, then each list after a line feed;
+  // empty when the file declares none.
+  IndexText paging;
 };
 
 enum class LoadOutcome : std::uint8_t {

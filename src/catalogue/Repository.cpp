@@ -101,8 +101,14 @@ class IndexBuilder {
   IndexApi api(const Reader& reader, const std::string& path) {
     Api loaded;
     if (!ReadJsonFrom(reader, path, loaded)) return IndexApi{};
-    return IndexApi{ApiFile::kLoaded, text(loaded.Method), text(loaded.PathPattern), text(loaded.Description),
-                    loaded.ReadOnly};
+    std::string paging = loaded.Paging.Style;
+    for (const std::string& list : loaded.Paging.Lists) paging += "\n" + list;
+    return IndexApi{.file = ApiFile::kLoaded,
+                    .method = text(loaded.Method),
+                    .pathPattern = text(loaded.PathPattern),
+                    .description = text(loaded.Description),
+                    .readOnly = loaded.ReadOnly,
+                    .paging = text(paging)};
   }
 
   IndexRange map(const std::map<std::string, std::string>& m) {
@@ -114,6 +120,20 @@ class IndexBuilder {
   IndexData data_;
   std::unordered_map<std::string, IndexText> offsets_;
 };
+
+// The declaration as IndexBuilder::api wrote it.
+PagingDeclaration pagingOf(std::string_view text) {
+  PagingDeclaration out;
+  if (text.empty()) return out;
+  size_t end = text.find('\n');
+  out.Style = std::string(text.substr(0, end));
+  while (end != std::string_view::npos) {
+    const size_t start = end + 1;
+    end = text.find('\n', start);
+    out.Lists.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -262,15 +282,22 @@ std::pair<ApiSummary, bool> Repository::GetApiSummary(std::string_view productCo
       if (it != last && index_.Text(*it) == apiName) {
         const IndexApi& api = index_.apis[it - index_.names];
         if (api.file == ApiFile::kLoaded) {
-          return {ApiSummary{std::string(index_.Text(api.method)), std::string(index_.Text(api.pathPattern)),
-                             std::string(index_.Text(api.description)), api.readOnly},
+          return {ApiSummary{.Method = std::string(index_.Text(api.method)),
+                             .PathPattern = std::string(index_.Text(api.pathPattern)),
+                             .Description = std::string(index_.Text(api.description)),
+                             .ReadOnly = api.readOnly,
+                             .Paging = pagingOf(index_.Text(api.paging))},
                   true};
         }
       }
     }
   }
   auto [api, found] = GetApi(productCode, apiName);
-  return {ApiSummary{std::move(api.Method), std::move(api.PathPattern), std::move(api.Description), api.ReadOnly},
+  return {ApiSummary{.Method = std::move(api.Method),
+                     .PathPattern = std::move(api.PathPattern),
+                     .Description = std::move(api.Description),
+                     .ReadOnly = api.ReadOnly,
+                     .Paging = std::move(api.Paging)},
           found};
 }
 

@@ -22,6 +22,7 @@ struct ApiSummary {
   std::string PathPattern;
   std::string Description;
   bool ReadOnly = false;
+  PagingDeclaration Paging;
 };
 
 // The catalogue as loaded at start-up: its products, from the index the

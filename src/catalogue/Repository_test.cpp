@@ -228,6 +228,25 @@ TEST_P(RepositoryTest, FlattensAndChecksADecodedFile) {
   EXPECT_EQ(st.error().text, "required parameters not assigned: \n  --WidgetId\n  --Zone");
 }
 
+// The paging declaration reaches a run alike from the file and from the
+// index; a file without one gives none.
+TEST_P(RepositoryTest, CarriesThePagingDeclaration) {
+  for (const char* api : {"ListGadgets", "DescribeWidgets"}) {
+    SCOPED_TRACE(api);
+    const std::string product = std::string(api) == "ListGadgets" ? "gadget" : "widget";
+    auto [summary, found] = repo.GetApiSummary(product, api);
+    ASSERT_TRUE(found);
+    auto [loaded, loadedFound] = repo.GetApi(product, api);
+    ASSERT_TRUE(loadedFound);
+    EXPECT_EQ(summary.Paging.Style, loaded.Paging.Style);
+    EXPECT_EQ(summary.Paging.Lists, loaded.Paging.Lists);
+  }
+  auto [summary, found] = repo.GetApiSummary("gadget", "ListGadgets");
+  EXPECT_EQ(summary.Paging.Style, "NextToken");
+  EXPECT_EQ(summary.Paging.Lists, (std::vector<std::string>{"Gadgets.Gadget", "Extras"}));
+  EXPECT_EQ(repo.GetApiSummary("widget", "DescribeWidgets").first.Paging.Style, "");
+}
+
 // Escapes decode before the index is made; lists come sorted with their
 // duplicates.
 TEST(LoadRepository, EscapedTextGivesTheSameRepository) {

@@ -37,6 +37,52 @@ bool isIntegerText(const std::string& s) {
   return true;
 }
 
+// A number's exact value from its JSON text: 0.<digits> times ten to the
+// exponent, digits without leading or trailing zeros (none for zero), so
+// that 120.50 and 1.205e2 read alike.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int64_t exponent = 0;
+};
+
+Decimal decimalOf(const std::string& text) {
+  Decimal d;
+  size_t i = 0;
+  if (i < text.size() && text[i] == '-') {
+    d.negative = true;
+    ++i;
+  }
+  std::string all;
+  int64_t point = -1;
+  for (; i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.'); ++i) {
+    if (text[i] == '.') {
+      point = static_cast<int64_t>(all.size());
+    } else {
+      all += text[i];
+    }
+  }
+  if (point < 0) point = static_cast<int64_t>(all.size());
+  int64_t power = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool negativePower = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    // Beyond this no text of a number could tell two powers apart.
+    constexpr int64_t kPowerLimit = int64_t{1} << 50;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      power = std::min(power * 10 + (text[i] - '0'), kPowerLimit);
+    }
+    if (negativePower) power = -power;
+  }
+  const size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return d;
+  const size_t last = all.find_last_not_of('0');
+  d.digits = all.substr(first, last - first + 1);
+  d.exponent = point - static_cast<int64_t>(first) + power;
+  return d;
+}
+
 }  // namespace
 
 int CompareNumbers(const json::Value& a, const json::Value& b) {
@@ -58,9 +104,14 @@ int CompareNumbers(const json::Value& a, const json::Value& b) {
     magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
     return xSign > 0 ? magnitude : -magnitude;
   }
-  const double x = a.AsDouble();
-  const double y = b.AsDouble();
-  return x < y ? -1 : x > y ? 1 : 0;
+  const Decimal x = decimalOf(at), y = decimalOf(bt);
+  const int xSign = x.digits.empty() ? 0 : x.negative ? -1 : 1;
+  const int ySign = y.digits.empty() ? 0 : y.negative ? -1 : 1;
+  if (xSign != ySign) return xSign < ySign ? -1 : 1;
+  if (xSign == 0) return 0;
+  int magnitude = x.exponent != y.exponent ? (x.exponent < y.exponent ? -1 : 1) : x.digits.compare(y.digits);
+  magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+  return xSign > 0 ? magnitude : -magnitude;
 }
 
 Context::Context(const Program& program, const json::Value& data)
@@ -319,8 +370,24 @@ Ref Context::Eval(int index, Ref current) {
       return Field(current, n.name);
     case NodeType::kSubexpression:
     case NodeType::kIndexExpression:
-    case NodeType::kPipe:
-      return Eval(n.children[1], Eval(n.children[0], current));
+    case NodeType::kPipe: {
+      // Link after link, so that a chain of any length needs no deeper
+      // recursion than its deepest link.
+      std::vector<int> links;
+      int left = index;
+      for (;;) {
+        const Node& link = program_.nodes[static_cast<size_t>(left)];
+        if (link.type != NodeType::kSubexpression && link.type != NodeType::kIndexExpression &&
+            link.type != NodeType::kPipe) {
+          break;
+        }
+        links.push_back(link.children[1]);
+        left = link.children[0];
+      }
+      Ref value = Eval(left, current);
+      for (auto it = links.rbegin(); it != links.rend(); ++it) value = Eval(*it, value);
+      return value;
+    }
     case NodeType::kIndex: {
       if (KindOf(current) != Kind::kArray) return Null();
       const int64_t size = static_cast<int64_t>(Size(current));
@@ -486,6 +553,7 @@ ErrorKind KindOf(const Error& error) {
       {"invalid value", ErrorKind::kInvalidValue},
       {"invalid type", ErrorKind::kInvalidType},
       {"result too large", ErrorKind::kTooLarge},
+      {"expression nested too deeply", ErrorKind::kTooDeep},
   };
   for (const Prefix& p : kPrefixes) {
     if (std::string_view(error.text).substr(0, p.text.size()) == p.text) return p.kind;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "jmespath/Eval.h"
 
@@ -102,19 +104,91 @@ int compareScalars(Ref a, Ref b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-std::string int128Text(__int128 v) {
-  if (v == 0) return "0";
-  const bool negative = v < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
-  std::string digits;
-  while (u > 0) {
-    digits += static_cast<char>('0' + static_cast<int>(u % 10));
-    u /= 10;
+// A whole number of any size: sign and decimal digits, no leading zeros
+// ("0" is not negative).
+struct BigInteger {
+  bool negative = false;
+  std::string digits = "0";
+
+  static std::optional<BigInteger> FromText(const std::string& text) {
+    BigInteger b;
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return std::nullopt;
+    for (size_t j = i; j < text.size(); ++j) {
+      if (text[j] < '0' || text[j] > '9') return std::nullopt;
+    }
+    const size_t first = std::min(text.find_first_not_of('0', i), text.size() - 1);
+    b.digits = text.substr(first);
+    b.negative = i == 1 && b.digits != "0";
+    return b;
   }
-  if (negative) digits += '-';
-  std::reverse(digits.begin(), digits.end());
-  return digits;
-}
+
+  std::string Text() const { return (negative ? "-" : "") + digits; }
+
+  void Add(const BigInteger& o) {
+    if (negative == o.negative) {
+      digits = addMagnitudes(digits, o.digits);
+      return;
+    }
+    const int c = compareMagnitudes(digits, o.digits);
+    if (c == 0) {
+      *this = BigInteger{};
+    } else if (c > 0) {
+      digits = subtractMagnitudes(digits, o.digits);
+    } else {
+      digits = subtractMagnitudes(o.digits, digits);
+      negative = o.negative;
+    }
+  }
+
+  // Divides by n when it goes exactly; false (and unchanged) otherwise.
+  bool DivideExactly(size_t n) {
+    std::string quotient;
+    unsigned __int128 rest = 0;
+    for (char d : digits) {
+      rest = rest * 10 + static_cast<unsigned>(d - '0');
+      quotient += static_cast<char>('0' + static_cast<int>(rest / n));
+      rest %= n;
+    }
+    if (rest != 0) return false;
+    const size_t first = std::min(quotient.find_first_not_of('0'), quotient.size() - 1);
+    digits = quotient.substr(first);
+    negative = negative && digits != "0";
+    return true;
+  }
+
+ private:
+  static int compareMagnitudes(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+  }
+  static std::string addMagnitudes(const std::string& a, const std::string& b) {
+    std::string out;
+    int carry = 0;
+    for (size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+      const int x = i < a.size() ? a[a.size() - 1 - i] - '0' : 0;
+      const int y = i < b.size() ? b[b.size() - 1 - i] - '0' : 0;
+      out += static_cast<char>('0' + (x + y + carry) % 10);
+      carry = (x + y + carry) / 10;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+  // a - b for a > b.
+  static std::string subtractMagnitudes(const std::string& a, const std::string& b) {
+    std::string out;
+    int borrow = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      int x = a[a.size() - 1 - i] - '0' - borrow;
+      const int y = i < b.size() ? b[b.size() - 1 - i] - '0' : 0;
+      borrow = x < y ? 1 : 0;
+      out += static_cast<char>('0' + x + borrow * 10 - y);
+    }
+    while (out.size() > 1 && out.back() == '0') out.pop_back();
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+};
 
 Ref numberResult(const Call& call, double d) {
   if (!std::isfinite(d)) {
@@ -124,11 +198,11 @@ Ref numberResult(const Call& call, double d) {
   return call.context.MakeNumber(json::FormatDouble(d));
 }
 
-// The total of an array of numbers: exact while every number is a 64-bit
-// integer, a double otherwise. count receives the number of elements.
+// The total of an array of numbers: exact while every number is an integer
+// (of any size), a double otherwise. count receives the number of elements.
 struct Total {
   bool exact = true;
-  __int128 integer = 0;
+  BigInteger integer;
   double real = 0;
 };
 Total total(Ref array) {
@@ -137,12 +211,12 @@ Total total(Ref array) {
   for (size_t i = 0; i < n; ++i) {
     const json::Value& v = jsonOf(Context::Item(array, i));
     if (t.exact) {
-      if (std::optional<int64_t> k = v.AsInt64()) {
-        t.integer += *k;
+      if (std::optional<BigInteger> k = BigInteger::FromText(v.NumberText())) {
+        t.integer.Add(*k);
         continue;
       }
       t.exact = false;
-      t.real = static_cast<double>(t.integer);
+      t.real = std::strtod(t.integer.Text().c_str(), nullptr);
     }
     t.real += v.AsDouble();
   }
@@ -160,12 +234,11 @@ Ref fnAvg(Call& c) {
   const Ref r = arrayOf(c, 0, Kind::kNumber, "an array of numbers");
   const size_t n = Context::Size(r);
   if (n == 0) return Context::Null();
-  const Total t = total(r);
+  Total t = total(r);
   if (t.exact) {
-    if (t.integer % static_cast<__int128>(n) == 0) {
-      return c.context.MakeNumber(int128Text(t.integer / static_cast<__int128>(n)));
-    }
-    return numberResult(c, static_cast<double>(t.integer) / static_cast<double>(n));
+    const double real = std::strtod(t.integer.Text().c_str(), nullptr);
+    if (t.integer.DivideExactly(n)) return c.context.MakeNumber(t.integer.Text());
+    return numberResult(c, real / static_cast<double>(n));
   }
   return numberResult(c, t.real / static_cast<double>(n));
 }
@@ -382,7 +455,7 @@ Ref fnSortBy(Call& c) {
 Ref fnSum(Call& c) {
   const Ref r = arrayOf(c, 0, Kind::kNumber, "an array of numbers");
   const Total t = total(r);
-  if (t.exact) return c.context.MakeNumber(int128Text(t.integer));
+  if (t.exact) return c.context.MakeNumber(t.integer.Text());
   return numberResult(c, t.real);
 }
 

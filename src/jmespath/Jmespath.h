@@ -36,6 +36,8 @@ enum class ErrorKind {
   kInvalidValue,     // "invalid value at column N: ..." (a slice step of 0)
   kInvalidType,      // "invalid type for function name: ..." (found on the data)
   kTooLarge,         // "result too large: ..." (a query that multiplies its input)
+  kTooDeep,          // "expression nested too deeply at column N: ..."
+
 };
 
 // Errors of the expression itself: syntax, an unknown function, a wrong

@@ -182,26 +182,106 @@ TEST(Search, EdgeSlicesAndRepeatedKeys) {
   }
 }
 
-TEST(Compile, DeepNestingIsASyntaxErrorNotACrash) {
+TEST(Compile, DeepNestingIsRefusedNotACrash) {
   const std::string parens = std::string(100000, '(') + "a" + std::string(100000, ')');
   const std::string brackets = std::string(100000, '[') + std::string(100000, ']');
   const std::string nots = std::string(100000, '!') + "a";
-  std::string pipes = "a";
-  for (int i = 0; i < 100000; ++i) pipes += "|a";
-  std::string dots = "a";
-  for (int i = 0; i < 100000; ++i) dots += ".a";
   std::string calls;
   for (int i = 0; i < 50000; ++i) calls += "abs(";
   calls += "a" + std::string(50000, ')');
-  for (const std::string& text : {parens, brackets, nots, pipes, dots, calls}) {
+  for (const std::string& text : {parens, brackets, nots, calls}) {
     SCOPED_TRACE(text.substr(0, 20));
     Result<Expression> e = Compile(text);
     ASSERT_FALSE(e.ok());
-    EXPECT_NE(e.error().text.find("expression nested too deeply"), std::string::npos) << e.error().text;
-    EXPECT_EQ(KindOf(e.error()), ErrorKind::kSyntax);
+    EXPECT_EQ(KindOf(e.error()), ErrorKind::kTooDeep);
+    EXPECT_EQ(e.error().text.find("syntax error"), std::string::npos) << e.error().text;
   }
+  EXPECT_EQ(Compile(std::string(401, '(') + "a" + std::string(401, ')')).error().text,
+            "expression nested too deeply at column 401: more than 400 levels");
   // Nesting a real query needs stays well inside the limit.
   EXPECT_TRUE(Compile(std::string(150, '(') + "a" + std::string(150, ')')).ok());
+}
+
+// A chain is not nesting: a.a.a..., a[0][0]... and a | a | ... of any
+// length compile and run.
+TEST(Search, FlatChainsOfAnyLength) {
+  struct Case {
+    std::string expression;
+    std::string data;
+    const char* result;
+  };
+  std::string dots = "a", indexes = "a", pipes = "a";
+  std::string nestedObjects = "{\"a\":1}", nestedArrays = "1";
+  for (int i = 0; i < 1000; ++i) {
+    dots += ".a";
+    indexes += "[0]";
+    nestedObjects = "{\"a\":" + nestedObjects + "}";
+    nestedArrays = "[" + nestedArrays + "]";
+  }
+  for (int i = 0; i < 100000; ++i) pipes += " | @";
+  const Case cases[] = {
+      {dots, nestedObjects, "1"},
+      {indexes, "{\"a\":" + nestedArrays + "}", "1"},
+      {pipes, R"({"a":7})", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression.substr(0, 20));
+    EXPECT_EQ(run(c.expression, c.data), c.result);
+  }
+}
+
+// Raw strings: \' is the one escape; every other backslash stays.
+TEST(Search, RawStrings) {
+  struct Case {
+    const char* expression;
+    const char* result;
+  };
+  const Case cases[] = {
+      {R"('\\')", R"("\\\\")"},
+      {R"('a\'b')", R"("a'b")"},
+      {R"('\z')", R"("\\z")"},
+      {R"('\\\'')", R"("\\\\'")"},
+      {R"(length('\\'))", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(run(c.expression, "{}"), c.result);
+  }
+}
+
+// Numbers compare by exact value whatever their text, so equality is
+// transitive and sorting is exact past what a double holds.
+TEST(Search, NumbersCompareExactly) {
+  struct Case {
+    const char* expression;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"`9007199254740993` == `9007199254740992.0`", "false"},
+      {"`9007199254740992.0` == `9007199254740992`", "true"},
+      {"`9007199254740993` == `9007199254740992`", "false"},
+      {"`9007199254740993` > `9007199254740992.0`", "true"},
+      {"`1.5e3` == `1500`", "true"},
+      {"`0.1e1` == `1`", "true"},
+      {"`-0.0` == `0`", "true"},
+      {"`1e400` > `1e399`", "true"},
+      {"`-1e-400` < `0`", "true"},
+      {"`123.4500` == `12345e-2`", "true"},
+      {"sort(`[9007199254740993, 9007199254740992.5, 9007199254740992, -1e2, 1e-2]`) == "
+       "`[-1e2, 1e-2, 9007199254740992, 9007199254740992.5, 9007199254740993]`",
+       "true"},
+      {"max(`[9007199254740993, 9007199254740992.0]`) == `9007199254740993`", "true"},
+      {"min(`[9007199254740993, 9007199254740992.0]`) == `9007199254740992`", "true"},
+      {"sum(`[18446744073709551615, 18446744073709551615, -1]`)", "36893488147419103229"},
+      {"sum(`[123456789012345678901234567890123456789012, 1]`)", "123456789012345678901234567890123456789013"},
+      {"avg(`[100000000000000000000, 100000000000000000002]`)", "100000000000000000001"},
+      {"avg(`[-5, -4]`)", "-4.5"},
+      {"sum(`[1, 0.5]`)", "1.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(run(c.expression, "{}"), c.result);
+  }
 }
 
 // A tiny query can double its result at every step; it is stopped by a

@@ -208,13 +208,14 @@ class Lexer {
     t.text = v->AsString();
   }
 
-  // '...': \' and \\ are escapes, any other backslash stays as it is.
+  // '...': \' stands for a quote; every other backslash stays as it is, a
+  // doubled one too (though it cannot end the string).
   void rawString(Token& t) {
     const std::string_view body = delimited('\'', "raw string");
     std::string s;
     s.reserve(body.size());
     for (size_t i = 0; i < body.size(); ++i) {
-      if (body[i] == '\\' && i + 1 < body.size() && (body[i + 1] == '\'' || body[i + 1] == '\\')) ++i;
+      if (body[i] == '\\' && i + 1 < body.size() && body[i + 1] == '\'') ++i;
       s += body[i];
     }
     t.type = Tok::kLiteral;
@@ -272,6 +273,11 @@ class Parser {
     syntaxError(text_, t.begin, "unexpected '" + std::string(text_.substr(t.begin, t.end - t.begin)) + "'");
   }
 
+  [[noreturn]] void tooDeep(size_t offset) const {
+    fail(ErrorKind::kTooDeep, "expression nested too deeply", text_, offset,
+         "more than " + std::to_string(kMaxDepth) + " levels");
+  }
+
   void match(Tok type) {
     if (current().type != type) unexpected();
     advance();
@@ -280,10 +286,15 @@ class Parser {
   Node& node(int i) { return program_.nodes[static_cast<size_t>(i)]; }
 
   int add(Node n) {
-    for (int c : n.children) n.height = std::max(n.height, node(c).height + 1);
-    if (n.height > kMaxDepth) {
-      syntaxError(text_, n.offset, "expression nested too deeply (limit " + std::to_string(kMaxDepth) + ")");
+    // A chain (a.b.c, a[0][1], a | b) is evaluated link after link, not
+    // nested: its left side adds no depth.
+    const bool chain = n.type == NodeType::kSubexpression || n.type == NodeType::kIndexExpression ||
+                       n.type == NodeType::kPipe;
+    for (size_t i = 0; i < n.children.size(); ++i) {
+      const int below = node(n.children[i]).height;
+      n.height = std::max(n.height, chain && i == 0 ? below : below + 1);
     }
+    if (n.height > kMaxDepth) tooDeep(n.offset);
     program_.nodes.push_back(std::move(n));
     return static_cast<int>(program_.nodes.size() - 1);
   }
@@ -297,10 +308,7 @@ class Parser {
   }
 
   int expression(int bp) {
-    if (++depth_ > kMaxDepth) {
-      syntaxError(text_, current().begin,
-                  "expression nested too deeply (limit " + std::to_string(kMaxDepth) + ")");
-    }
+    if (++depth_ > kMaxDepth) tooDeep(current().begin);
     const Token token = current();
     advance();
     int left = nud(token);

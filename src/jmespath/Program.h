@@ -16,7 +16,7 @@
 
 namespace tarvo::jmespath::detail {
 
-// Nesting beyond this is a syntax error; it bounds the recursion of both the
+// Nesting beyond this is refused; it bounds the recursion of both the
 // parser and the evaluator.
 inline constexpr int kMaxDepth = 400;
 

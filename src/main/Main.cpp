@@ -1,9 +1,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -33,6 +35,31 @@ std::string userHomeFromDatabase() {
   return found->pw_dir != nullptr ? std::string(found->pw_dir) : std::string();
 }
 
+// What a signal that ends the process writes first: a fixed buffer, since
+// the handler may only copy bytes out.
+char interruptText[512];
+volatile std::sig_atomic_t interruptSize = 0;
+
+void onEndingSignal(int signal) {
+  if (interruptSize > 0) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, interruptText, interruptSize);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void setInterruptText(const std::string& text) {
+  static const bool installed = [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onEndingSignal);
+    return true;
+  }();
+  (void)installed;
+  interruptSize = 0;
+  const size_t size = std::min(text.size(), sizeof interruptText);
+  std::memcpy(interruptText, text.data(), size);
+  interruptSize = static_cast<std::sig_atomic_t>(size);
+}
+
 // The real outside world. Each part is a plain function until it is used:
 // the random generator is seeded, and libcurl loaded, only by an API call.
 tarvo::World realWorld() {
@@ -55,6 +82,7 @@ tarvo::World realWorld() {
     return std::uniform_int_distribution<std::int64_t>(0, bound - 1)(generator);
   };
   world.errIsTerminal = [] { return ::isatty(STDERR_FILENO) == 1; };
+  world.onInterrupt = setInterruptText;
   return world;
 }
 

@@ -1,6 +1,7 @@
 #include "openapi/Invoker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "base/Strings.h"
@@ -250,12 +251,46 @@ Result<http::Request> RpcInvoker::jsonRequest(Purpose purpose) {
   return request;
 }
 
+namespace {
+
+// Gives each attempt at most the time left before a deadline, so that no
+// call, its retries included, outlasts it.
+class DeadlineTransport : public http::HttpTransport {
+ public:
+  DeadlineTransport(std::unique_ptr<http::HttpTransport> inner, std::chrono::system_clock::time_point deadline,
+                    const World& world)
+      : inner_(std::move(inner)), deadline_(deadline), world_(world) {}
+
+  Status Prepare(const http::Request& request) override { return inner_->Prepare(request); }
+  http::FailureKind LastFailure() const override { return inner_->LastFailure(); }
+  void Configure(const http::TransportSettings& settings) override { settings_ = settings; }
+
+  Result<http::Response> Send(const http::Request& request) override {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - world_.now());
+    if (left.count() <= 0) return Error::Plain(http::DescribeRequest(request) + ": no time left before the deadline");
+    http::TransportSettings capped = settings_;
+    capped.connectTimeout = std::min(capped.connectTimeout, left);
+    capped.readTimeout = std::min(capped.readTimeout.value_or(left), left);
+    inner_->Configure(capped);
+    return inner_->Send(request);
+  }
+
+ private:
+  std::unique_ptr<http::HttpTransport> inner_;
+  std::chrono::system_clock::time_point deadline_;
+  const World& world_;
+  http::TransportSettings settings_;
+};
+
+}  // namespace
+
 Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
   std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
   std::optional<http::Trace> trace;
   if (settings_.debug) trace.emplace(*world_->err, std::vector<std::string>{basic_.profile->AccessKeySecret});
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr,
                                             settings_.tlsHandshakeTimeout};
+  if (deadline_) transport = std::make_unique<DeadlineTransport>(std::move(transport), *deadline_, *world_);
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
   // Whether the request carries a token is known once one is made.

@@ -1,5 +1,7 @@
-// Paging over a fake service that answers from the request's parameters, as
-// a server would: the request record is the only channel between pages.
+// Paging over scripted services: each case is the replies a server gives in
+// turn, and what tarvo must make of them, including servers that cap pages,
+// ignore PageNumber, repeat a token or say they are truncated without saying
+// where to go on.
 
 #include "openapi/Paging.h"
 
@@ -17,196 +19,369 @@ json::Value parse(const std::string& text) {
   return v.ok() ? std::move(v.value()) : json::Value();
 }
 
-// items 1..total; the reply's text built by page(params, from, to).
-struct FakeService {
-  int total;
-  std::function<std::string(const sdk::StringMap&, int& from, int& to)> pageOf;
+const PagingStyle* style(std::string_view name) {
+  for (const PagingStyle& s : PagingStyles()) {
+    if (s.name == name) return &s;
+  }
+  ADD_FAILURE() << name;
+  return nullptr;
+}
+
+PagingPlan plan(std::string_view name, std::vector<std::vector<std::string>> lists) {
+  return PagingPlan{style(name), std::move(lists)};
+}
+
+// Answers each call with the next reply of the script, the last one again
+// when it runs out: "500 {...}" is a reply with that HTTP status, "!text" a
+// call that fails with text. Keeps the parameters of every call.
+struct ScriptedService {
+  std::vector<std::string> replies;
   std::vector<sdk::StringMap> seen;
-  int failAt = 0;  // the call that gets HTTP 500, 0: none
 
   std::function<Result<Reply>()> caller(sdk::StringMap& params) {
     return [this, &params]() -> Result<Reply> {
+      const std::string& text = replies[std::min(seen.size(), replies.size() - 1)];
       seen.push_back(params);
-      if (failAt == static_cast<int>(seen.size())) return Reply{parse(R"({"Code":"Busy"})"), 500};
-      int from = 0, to = 0;
-      std::string head = pageOf(params, from, to);
-      std::string items;
-      for (int i = from; i <= to && i <= total; ++i) items += (items.empty() ? "" : ",") + std::to_string(i);
-      std::string text = head;
-      text.replace(text.find("ITEMS"), 5, items);
+      if (text[0] == '!') return Error::Plain(text.substr(1));
+      if (text.rfind("500 ", 0) == 0) return Reply{parse(text.substr(4)), 500};
+      if (text == "<html>") return Reply{std::nullopt, 200};
       return Reply{parse(text), 200};
     };
   }
+
+  // The value of param in each call, "" where it was not sent.
+  std::vector<std::string> sent(const std::string& param) const {
+    std::vector<std::string> out;
+    for (const auto& p : seen) out.push_back(p.count(param) ? p.at(param) : "");
+    return out;
+  }
 };
 
-std::string itemsOf(const Reply& r, const std::vector<std::string>& path) {
-  const json::Value* v = &*r.object;
-  for (const auto& key : path) v = v->Find(key);
-  return json::WriteCompactReply(*v);
+struct Case {
+  const char* name;
+  PagingPlan plan;
+  sdk::StringMap params;
+  std::vector<std::string> replies;
+  const char* want;  // the merged reply, compact; or the error text
+  const char* param;  // the parameter whose values sent are checked
+  std::vector<std::string> sent;
+};
+
+void run(const Case& c) {
+  SCOPED_TRACE(c.name);
+  ScriptedService service{c.replies, {}};
+  sdk::StringMap params = c.params;
+  PageFailure failure;
+  auto r = FetchAllPages(c.plan, params, service.caller(params), &failure, 50);
+  EXPECT_EQ(r.ok() ? json::WriteCompactReply(*r->object) : r.error().text, c.want);
+  EXPECT_EQ(failure.request, 0u);
+  EXPECT_EQ(service.sent(c.param), c.sent);
 }
 
-int asInt(const sdk::StringMap& m, const char* key, int def) {
-  auto it = m.find(key);
-  return it == m.end() ? def : std::stoi(it->second);
-}
-
-TEST(FetchAllPages, PageNumberStopsOnShortPageOrTotal) {
-  struct Case {
-    const char* name;
-    sdk::StringMap params;
-    bool totalInReply;
-    int total;
-    const char* items;
-    std::vector<std::string> pagesSent;  // PageNumber of each request ("" = not sent)
-  };
+TEST(FetchAllPages, PageNumber) {
   const Case cases[] = {
-      {"short last page", {{"PageSize", "2"}}, false, 5, "[1,2,3,4,5]", {"", "2", "3"}},
-      {"exact multiple ends on an empty page", {{"PageSize", "2"}}, false, 4, "[1,2,3,4]", {"", "2", "3"}},
-      {"total reached needs no empty page", {{"PageSize", "2"}}, true, 4, "[1,2,3,4]", {"", "2"}},
-      {"from the page given", {{"PageSize", "2"}, {"PageNumber", "2"}}, true, 5, "[3,4,5]", {"2", "3"}},
-      {"page size from the reply", {}, true, 5, "[1,2,3,4,5]", {"", "2", "3"}},
+      {"a short page ends it without TotalCount",
+       plan("PageNumber", {{"L"}}),
+       {{"PageSize", "2"}},
+       {R"({"L":[1,2]})", R"({"L":[3]})"},
+       R"({"L":[1,2,3]})",
+       "PageNumber",
+       {"", "2"}},
+      {"a page size the server caps is read from the reply",
+       plan("PageNumber", {{"L"}}),
+       {{"PageSize", "100"}},
+       {R"({"PageSize":2,"L":[1,2]})", R"({"PageSize":2,"L":[3,4]})", R"({"PageSize":2,"L":[5]})"},
+       R"({"L":[1,2,3,4,5]})",
+       "PageNumber",
+       {"", "2", "3"}},
+      {"with TotalCount a short page does not end it",
+       plan("PageNumber", {{"L"}}),
+       {{"PageSize", "2"}},
+       {R"({"TotalCount":5,"L":[1,2]})", R"({"TotalCount":5,"L":[3]})", R"({"TotalCount":5,"L":[4,5]})"},
+       R"({"L":[1,2,3,4,5],"TotalCount":5})",
+       "PageNumber",
+       {"", "2", "3"}},
+      {"a growing list: the latest TotalCount decides and is kept",
+       plan("PageNumber", {{"L"}}),
+       {{"PageSize", "2"}},
+       {R"({"TotalCount":4,"L":[1,2]})", R"({"TotalCount":6,"L":[3,4]})", R"({"TotalCount":"6","L":[5,6]})"},
+       R"({"L":[1,2,3,4,5,6],"TotalCount":"6"})",
+       "PageNumber",
+       {"", "2", "3"}},
+      {"an empty page ends it whatever TotalCount says",
+       plan("PageNumber", {{"L"}}),
+       {},
+       {R"({"TotalCount":10,"L":[1,2]})", R"({"TotalCount":10,"L":[]})"},
+       R"({"L":[1,2],"TotalCount":10})",
+       "PageNumber",
+       {"", "2"}},
+      {"pages before the one given count as full",
+       plan("PageNumber", {{"L"}}),
+       {{"PageNumber", "2"}, {"PageSize", "2"}},
+       {R"({"PageNumber":2,"TotalCount":5,"L":[3,4]})", R"({"PageNumber":3,"TotalCount":5,"L":[5]})"},
+       R"({"L":[3,4,5],"TotalCount":5})",
+       "PageNumber",
+       {"2", "3"}},
+      {"a server that ignores PageNumber",
+       plan("PageNumber", {{"L"}}),
+       {{"PageSize", "2"}},
+       {R"({"PageNumber":1,"TotalCount":9,"L":[1,2]})"},
+       "--all-pages: asked for page 2, the reply is page 1; the server does not page by PageNumber",
+       "PageNumber",
+       {"", "2"}},
+      {"the members of one page go",
+       plan("PageNumber", {{"L"}}),
+       {{"PageSize", "1"}},
+       {R"({"PageNumber":1,"PageSize":1,"TotalCount":2,"NextToken":"x","MaxResults":1,"KeyCount":1,"R":"a","L":[1]})",
+        R"({"PageNumber":2,"PageSize":1,"TotalCount":2,"R":"b","L":[2]})"},
+       R"({"L":[1,2],"R":"a","TotalCount":2})",
+       "PageNumber",
+       {"", "2"}},
+      {"no list and nothing more: the reply as it came",
+       plan("PageNumber", {{"Templates", "Template"}}),
+       {},
+       {R"({"PageNumber":1,"TotalCount":0,"Templates":{"Count":0}})"},
+       R"({"PageNumber":1,"Templates":{"Count":0},"TotalCount":0})",
+       "PageNumber",
+       {""}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeService service{c.total, [&c](const sdk::StringMap& p, int& from, int& to) {
-                          const int size = asInt(p, "PageSize", 2), page = asInt(p, "PageNumber", 1);
-                          from = (page - 1) * size + 1;
-                          to = page * size;
-                          return std::string(R"({"NextToken":"x","PageSize":2,"PageNumber":)") + std::to_string(page) +
-                                 (c.totalInReply ? ",\"TotalCount\":" + std::to_string(c.total) : "") +
-                                 R"(,"Items":[ITEMS]})";
-                        }, {}};
-    sdk::StringMap params = c.params;
-    auto r = FetchAllPages(PagingStyle::kPageNumber, params, service.caller(params));
-    ASSERT_TRUE(r.ok()) << r.error().text;
-    EXPECT_EQ(itemsOf(r.value(), {"Items"}), c.items);
-    // The first page's members stay, the token goes.
-    EXPECT_EQ(r->object->Find("PageNumber")->NumberText(), c.params.count("PageNumber") ? "2" : "1");
-    EXPECT_EQ(r->object->Find("NextToken"), nullptr);
-    std::vector<std::string> sent;
-    for (const auto& p : service.seen) sent.push_back(p.count("PageNumber") ? p.at("PageNumber") : "");
-    EXPECT_EQ(sent, c.pagesSent);
-  }
+  for (const Case& c : cases) run(c);
 }
 
-TEST(FetchAllPages, TokensAndMarkersAreHandedBack) {
-  struct Case {
-    PagingStyle style;
-    const char* sendName;
-    const char* replyName;
+TEST(FetchAllPages, TokensAndMarkers) {
+  const Case cases[] = {
+      {"NextToken handed back until none",
+       plan("NextToken", {{"Users"}}),
+       {},
+       {R"({"NextToken":"a","Users":[1]})", R"({"NextToken":"b","Users":[2]})", R"({"NextToken":"","Users":[3]})"},
+       R"({"Users":[1,2,3]})",
+       "NextToken",
+       {"", "a", "b"}},
+      {"IsTruncated false ends it beside a NextMarker",
+       plan("Marker", {{"Buckets", "Bucket"}}),
+       {},
+       {R"({"IsTruncated":false,"NextMarker":"m","Buckets":{"Bucket":[1]}})"},
+       R"({"Buckets":{"Bucket":[1]},"IsTruncated":false})",
+       "Marker",
+       {""}},
+      {"IsTruncated without NextMarker",
+       plan("Marker", {{"Buckets", "Bucket"}}),
+       {},
+       {R"({"IsTruncated":true,"NextMarker":"m","Buckets":{"Bucket":[1]}})",
+        R"({"IsTruncated":"true","Buckets":{"Bucket":[2]}})"},
+       "--all-pages: the reply says IsTruncated is true but gives no NextMarker",
+       "Marker",
+       {"", "m"}},
+      {"a token that comes back",
+       plan("NextToken", {{"L"}}),
+       {},
+       {R"({"NextToken":"a","L":[1]})", R"({"NextToken":"b","L":[2]})", R"({"NextToken":"a","L":[3]})"},
+       "--all-pages: the same NextToken came twice",
+       "NextToken",
+       {"", "a", "b"}},
+      {"the token the run began with comes back",
+       plan("NextToken", {{"L"}}),
+       {{"NextToken", "a"}},
+       {R"({"NextToken":"a","L":[1]})"},
+       "--all-pages: the same NextToken came twice",
+       "NextToken",
+       {"a"}},
+      {"an object where the list should be is a list of one",
+       plan("Marker", {{"Buckets", "Bucket"}}),
+       {},
+       {R"({"IsTruncated":true,"NextMarker":"a","Marker":"","MaxKeys":1,"Buckets":{"Bucket":{"Name":"a"}}})",
+        R"({"IsTruncated":false,"Marker":"a","Buckets":{"Bucket":[{"Name":"b"}]}})"},
+       R"({"Buckets":{"Bucket":[{"Name":"a"},{"Name":"b"}]},"IsTruncated":false})",
+       "Marker",
+       {"", "a"}},
+      {"ContinuationToken: two lists page together, a later one appearing",
+       plan("ContinuationToken", {{"Contents"}, {"CommonPrefixes"}}),
+       {},
+       {R"({"IsTruncated":true,"NextContinuationToken":"c1","KeyCount":1,"MaxKeys":1,"Contents":[1]})",
+        R"({"IsTruncated":true,"NextContinuationToken":"c2","ContinuationToken":"c1","CommonPrefixes":[{"P":"a/"}]})",
+        R"({"IsTruncated":false,"ContinuationToken":"c2","Contents":[2],"CommonPrefixes":[{"P":"b/"}]})"},
+       R"({"CommonPrefixes":[{"P":"a/"},{"P":"b/"}],"Contents":[1,2],"IsTruncated":false})",
+       "ContinuationToken",
+       {"", "c1", "c2"}},
+      {"KeyMarker with VersionIdMarker, which a page may leave out",
+       plan("KeyMarker", {{"Versions"}, {"DeleteMarkers"}}),
+       {},
+       {R"({"IsTruncated":true,"NextKeyMarker":"k1","NextVersionIdMarker":"v1","Versions":[1],"DeleteMarkers":[{"K":"x"}]})",
+        R"({"IsTruncated":true,"NextKeyMarker":"k2","Versions":[2]})",
+        R"({"IsTruncated":false,"KeyMarker":"k2","Versions":[3]})"},
+       R"({"DeleteMarkers":[{"K":"x"}],"IsTruncated":false,"Versions":[1,2,3]})",
+       "VersionIdMarker",
+       {"", "v1", ""}},
+      {"without a declaration: the one list one level down",
+       plan("NextToken", {}),
+       {},
+       {R"({"NextToken":"a","Box":{"List":[1]},"Owner":{"Id":"o"}})", R"({"Box":{"List":[2]},"Owner":{"Id":"o"}})"},
+       R"({"Box":{"List":[1,2]},"Owner":{"Id":"o"}})",
+       "NextToken",
+       {"", "a"}},
+      {"without a declaration: a nested list beside another array",
+       plan("PageNumber", {}),
+       {},
+       {R"({"TotalCount":9,"Items":{"Item":[1]},"Tags":[]})"},
+       "--all-pages: the reply holds more than one list (Tags, Items.Item); cannot tell which one pages",
+       "PageNumber",
+       {""}},
+      {"without a declaration: no list but more to fetch",
+       plan("NextToken", {}),
+       {},
+       {R"({"NextToken":"a","Count":1})"},
+       "--all-pages: the reply holds no list to page through",
+       "NextToken",
+       {""}},
+      {"a reply that is not JSON",
+       plan("NextToken", {{"L"}}),
+       {},
+       {R"({"NextToken":"a","L":[1]})", "<html>"},
+       "--all-pages: request 2: the reply is not a JSON object",
+       "NextToken",
+       {"", "a"}},
+      {"the request limit",
+       plan("PageNumber", {{"L"}}),
+       {},
+       {R"({"L":[1]})"},
+       "--all-pages: reached the limit of 50 requests",
+       "PageSize",
+       std::vector<std::string>(50, "")},
   };
-  for (const Case& c : {Case{PagingStyle::kNextToken, "NextToken", "NextToken"},
-                        Case{PagingStyle::kMarker, "Marker", "NextMarker"}}) {
-    SCOPED_TRACE(c.sendName);
-    FakeService service{7, [&c](const sdk::StringMap& p, int& from, int& to) {
-                          from = p.count(c.sendName) ? std::stoi(p.at(c.sendName).substr(1)) + 1 : 1;
-                          to = from + 2;
-                          // The last page says so with an empty token.
-                          const std::string next = to >= 7 ? "" : "t" + std::to_string(to);
-                          return std::string(R"({"Owner":{"Id":"o"},"Box":{"List":[ITEMS]},")") + c.replyName +
-                                 R"(":")" + next + R"("})";
-                        }, {}};
-    sdk::StringMap params;
-    auto r = FetchAllPages(c.style, params, service.caller(params));
-    ASSERT_TRUE(r.ok()) << r.error().text;
-    EXPECT_EQ(json::WriteCompactReply(*r->object), R"({"Box":{"List":[1,2,3,4,5,6,7]},"Owner":{"Id":"o"}})");
-    ASSERT_EQ(service.seen.size(), 3u);
-    EXPECT_EQ(service.seen[2].at(c.sendName), "t6");
-  }
+  for (const Case& c : cases) run(c);
 }
 
 TEST(FetchAllPages, ItemsHandedOnPageByPage) {
-  FakeService service{7, [](const sdk::StringMap& p, int& from, int& to) {
-                        from = p.count("NextToken") ? std::stoi(p.at("NextToken")) + 1 : 1;
-                        to = from + 2;
-                        return std::string(R"({"Box":{"List":[ITEMS]},"NextToken":")") +
-                               (to >= 7 ? "" : std::to_string(to)) + R"(","N":1})";
-                      }, {}};
+  ScriptedService service{{R"({"Box":{"List":[1,2,3]},"NextToken":"a","N":1})", R"({"Box":{"List":[4,5,6]},"NextToken":"b"})",
+                           R"({"Box":{"List":{"K":7}},"N":2})"},
+                          {}};
   sdk::StringMap params;
   std::vector<std::string> pages;
-  auto r = FetchAllPages(PagingStyle::kNextToken, params, service.caller(params), kMaxPageRequests,
+  PageFailure failure;
+  auto r = FetchAllPages(plan("NextToken", {{"Box", "List"}}), params, service.caller(params), &failure,
+                         kMaxPageRequests,
                          [&pages](const std::vector<std::string>& path, std::vector<json::Value>& items) {
                            EXPECT_EQ(path, (std::vector<std::string>{"Box", "List"}));
                            pages.push_back(json::WriteCompactReply(json::Value::Array(items)));
                          });
   ASSERT_TRUE(r.ok()) << r.error().text;
-  EXPECT_EQ(pages, (std::vector<std::string>{"[1,2,3]", "[4,5,6]", "[7]"}));
+  EXPECT_EQ(pages, (std::vector<std::string>{"[1,2,3]", "[4,5,6]", R"([{"K":7}])"}));
   // The reply keeps its place for the list, empty.
   EXPECT_EQ(json::WriteCompactReply(*r->object), R"({"Box":{"List":[]},"N":1})");
   EXPECT_EQ(ValueAt(*r->object, {"Box", "List"}), r->object->Find("Box")->Find("List"));
 }
 
-TEST(FetchAllPages, FailuresEndPaging) {
-  // A page with an HTTP error comes back as it is.
-  FakeService failing{100, [](const sdk::StringMap& p, int& from, int& to) {
-                        from = asInt(p, "PageNumber", 1);
-                        to = from;
-                        return std::string(R"({"L":[ITEMS]})");
-                      }, {}};
-  failing.failAt = 3;
-  sdk::StringMap params{{"PageSize", "1"}};
-  auto r = FetchAllPages(PagingStyle::kPageNumber, params, failing.caller(params));
-  ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->status, 500);
-  EXPECT_EQ(json::WriteCompactReply(*r->object), R"({"Code":"Busy"})");
-
-  // A service that never ends is stopped.
-  FakeService endless{1000000, [](const sdk::StringMap&, int& from, int& to) {
-                        from = to = 1;
-                        return std::string(R"({"NextToken":"same","L":[ITEMS]})");
-                      }, {}};
-  sdk::StringMap none;
-  auto stopped = FetchAllPages(PagingStyle::kNextToken, none, endless.caller(none), 50);
-  ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.error().text, "--all-pages: stopped after 50 requests; the list has more pages");
-  EXPECT_EQ(endless.seen.size(), 50u);
-
-  // A failed call ends it with its error.
-  sdk::StringMap p2;
-  int calls = 0;
-  auto broken = FetchAllPages(PagingStyle::kNextToken, p2, [&]() -> Result<Reply> {
-    if (++calls == 2) return Error::Plain("connection refused");
-    return Reply{parse(R"({"NextToken":"a","L":[1]})"), 200};
-  });
-  ASSERT_FALSE(broken.ok());
-  EXPECT_EQ(broken.error().text, "connection refused");
+TEST(FetchAllPages, AFailingPageSaysWhereTheRunStood) {
+  struct FailCase {
+    const char* name;
+    std::vector<std::string> replies;
+    int status;  // of the reply that comes back; 0: an error
+    size_t request;
+    size_t items;
+  };
+  const FailCase cases[] = {
+      {"HTTP error on the third request",
+       {R"({"NextToken":"a","L":[1,2]})", R"({"NextToken":"b","L":[3]})", R"(500 {"Code":"Busy"})"},
+       500,
+       3,
+       3},
+      {"HTTP error on the first", {R"(500 {"Code":"Busy"})"}, 500, 1, 0},
+      {"a call that fails", {R"({"NextToken":"a","L":[1]})", "!connection refused"}, 0, 2, 1},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedService service{c.replies, {}};
+    sdk::StringMap params;
+    PageFailure failure;
+    auto r = FetchAllPages(plan("NextToken", {{"L"}}), params, service.caller(params), &failure);
+    if (c.status == 0) {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().text, "connection refused");
+    } else {
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r->status, c.status);
+      EXPECT_EQ(json::WriteCompactReply(*r->object), R"({"Code":"Busy"})");
+    }
+    EXPECT_EQ(failure.request, c.request);
+    EXPECT_EQ(failure.items, c.items);
+  }
 
   sdk::StringMap bad{{"PageNumber", "0"}};
-  auto refused = FetchAllPages(PagingStyle::kPageNumber, bad, [&]() -> Result<Reply> {
+  PageFailure failure;
+  auto refused = FetchAllPages(plan("PageNumber", {{"L"}}), bad, [&]() -> Result<Reply> {
     ADD_FAILURE() << "sent";
     return Error::Plain("sent");
-  });
+  }, &failure);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text, "--all-pages: PageNumber \"0\" is not a whole number of 1 or more");
 }
 
-TEST(FindPagedList, DecidingLevel) {
-  struct Case {
-    const char* reply;
-    const char* path;  // joined by "."; or the error text
-    bool ok;
+TEST(PagingPlanOf, DeclaredElseByParameters) {
+  struct PlanCase {
+    const char* name;
+    std::vector<const char*> params;
+    catalogue::PagingDeclaration declared;
+    const char* style;  // "" when it does not page; or the error
+    std::vector<std::vector<std::string>> lists;
   };
-  const Case cases[] = {
-      {R"({"Total":3,"Items":[],"Meta":{"Tags":[]}})", "Items", true},
-      {R"({"Total":3,"Box":{"Items":[1]},"Meta":{"Name":"x"}})", "Box.Items", true},
-      {R"({"Items":[],"Items":{"a":1},"Box":{"L":[]}})", "Box.L", true},  // a repeated key: the last one counts
-      {R"({"A":[],"B":[],"Box":{"L":[]}})",
-       "--all-pages: the reply holds more than one list (A, B); cannot tell which one pages", false},
-      {R"({"X":{"A":[]},"Y":{"B":[]}})",
-       "--all-pages: the reply holds more than one list (X.A, Y.B); cannot tell which one pages", false},
-      {R"({"X":{"A":{"B":[]}},"N":1})", "--all-pages: the reply holds no list to page through", false},
+  const PlanCase cases[] = {
+      {"declared", {"Marker"}, {"Marker", {"Buckets.Bucket"}}, "Marker", {{"Buckets", "Bucket"}}},
+      {"declared over the parameters", {"NextToken"}, {"PageNumber", {"A", "B.C"}}, "PageNumber", {{"A"}, {"B", "C"}}},
+      {"NextToken before PageNumber", {"PageNumber", "NextToken"}, {}, "NextToken", {}},
+      {"KeyMarker with VersionIdMarker", {"KeyMarker", "VersionIdMarker"}, {}, "KeyMarker", {}},
+      {"KeyMarker with UploadIdMarker", {"KeyMarker", "UploadIdMarker"}, {}, "UploadIdMarker", {}},
+      {"ContinuationToken", {"ContinuationToken", "MaxKeys"}, {}, "ContinuationToken", {}},
+      {"does not page", {"PageSize", "KeyMarker"}, {}, "", {}},
+      {"an unknown style", {}, {"Cursor", {"A"}}, "--all-pages: the catalogue gives A the unknown paging style \"Cursor\"",
+       {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.reply);
-    auto r = FindPagedList(parse(c.reply));
-    ASSERT_EQ(r.ok(), c.ok) << (r.ok() ? "" : r.error().text);
-    if (!c.ok) {
-      EXPECT_EQ(r.error().text, c.path);
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    catalogue::Api api;
+    api.Name = "A";
+    for (const char* p : c.params) {
+      catalogue::Parameter param;
+      param.Name = p;
+      api.Parameters.push_back(param);
+    }
+    api.Paging = c.declared;
+    auto r = PagingPlanOf(api);
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().text, c.style);
       continue;
     }
-    std::string joined;
-    for (const auto& k : r.value()) joined += (joined.empty() ? "" : ".") + k;
-    EXPECT_EQ(joined, c.path);
+    EXPECT_EQ(r.value() ? std::string(r.value()->style->name) : "", c.style);
+    if (r.value()) {
+      EXPECT_EQ(r.value()->lists, c.lists);
+    }
+  }
+}
+
+TEST(FindPagedList, BothLevelsTogether) {
+  struct ListCase {
+    const char* reply;
+    const char* want;  // the path joined by "."; or the error text
+  };
+  const ListCase cases[] = {
+      {R"({"Total":3,"Items":[],"Meta":{"Name":"x"}})", "Items"},
+      {R"({"Total":3,"Box":{"Items":[1]},"Meta":{"Name":"x"}})", "Box.Items"},
+      {R"({"Items":[],"Items":{"a":1},"Box":{"L":[]}})", "Box.L"},  // a repeated key: the last one counts
+      {R"({"X":{"A":{"B":[]}},"N":1})", ""},
+      {R"({"A":[],"Box":{"L":[]}})",
+       "--all-pages: the reply holds more than one list (A, Box.L); cannot tell which one pages"},
+      {R"({"X":{"A":[]},"Y":{"B":[]}})",
+       "--all-pages: the reply holds more than one list (X.A, Y.B); cannot tell which one pages"},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.reply);
+    auto r = FindPagedList(parse(c.reply));
+    std::string got;
+    if (r.ok()) {
+      for (const auto& k : r.value()) got += (got.empty() ? "" : ".") + k;
+    } else {
+      got = r.error().text;
+    }
+    EXPECT_EQ(got, c.want);
   }
 }
 

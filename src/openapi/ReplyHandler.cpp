@@ -54,6 +54,7 @@ class ListText {
   }
 
   const std::vector<std::string>& path() const { return path_; }
+  bool used() const { return !pieces_.empty(); }
 
  private:
   bool indented_;
@@ -61,6 +62,23 @@ class ListText {
   std::vector<std::string> pieces_;
   size_t count_ = 0;
 };
+
+// The end of a run of --all-pages whose page failed: the failure on
+// standard error, then where the run stood.
+Status pageFailed(const Result<Reply>& result, const PageFailure& failure, const World& world) {
+  if (world.err != nullptr) {
+    if (!result.ok()) {
+      cli::Error(*world.err, "ERROR: " + result.error().text + "\n");
+    } else {
+      if (result->object) json::WriteIndentedSorted(*world.err, *result->object);
+      cli::Print(*world.err, "\n");
+      cli::Error(*world.err, "ERROR: HTTP status " + std::to_string(result->status) + "\n");
+    }
+  }
+  return Error::Plain("--all-pages: request " + std::to_string(failure.request) + " of this run failed; " +
+                      std::to_string(failure.items) + (failure.items == 1 ? " item" : " items") +
+                      " had been gathered");
+}
 
 }  // namespace
 
@@ -74,7 +92,10 @@ Status ReportErrorReply(const ReplyOptions& options, const Reply& reply, std::os
 }
 
 Status CheckReplyOptions(const ReplyOptions& options, Invoker& invoker) {
-  if (options.allPages && !PagingStyleOf(invoker.getApi())) {
+  if (!options.allPages) return Success();
+  auto plan = PagingPlanOf(invoker.getApi());
+  if (!plan.ok()) return plan.error();
+  if (!plan.value()) {
     return Error::Plain("--all-pages: " + invoker.getApi().Name +
                         " does not page (it takes no PageNumber, NextToken or Marker)");
   }
@@ -89,21 +110,28 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
   std::optional<ListText> list;
   if (dryRun) {
     result = call();
-  } else if (options.allPages && !options.query && options.format != output::Format::kTable) {
-    list.emplace(options.format);
-    result = FetchAllPages(*PagingStyleOf(invoker.getApi()), invoker.getRequest().QueryParams, call,
-                           kMaxPageRequests,
-                           [&list](const std::vector<std::string>& path, std::vector<json::Value>& items) {
-                             list->Add(path, items);
-                           });
   } else if (options.allPages) {
-    result = FetchAllPages(*PagingStyleOf(invoker.getApi()), invoker.getRequest().QueryParams, call);
+    auto plan = PagingPlanOf(invoker.getApi());
+    if (!plan.ok()) return plan.error();
+    if (!plan.value()) return Error::Plain("--all-pages: " + invoker.getApi().Name + " does not page");
+    ItemTaker taker;
+    if (!options.query && options.format != output::Format::kTable) {
+      list.emplace(options.format);
+      taker = [&list](const std::vector<std::string>& path, std::vector<json::Value>& items) {
+        list->Add(path, items);
+      };
+    }
+    PageFailure failure;
+    result = FetchAllPages(**plan, invoker.getRequest().QueryParams, call, &failure, kMaxPageRequests, taker);
+    if (failure.request != 0) return pageFailed(result, failure, world);
+    if (list && !list->used()) list.reset();
   } else if (options.wait) {
     // The wait's deadline bounds the retries of each call as well.
     invoker.SetDeadline(world.now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                           std::chrono::duration<double>(options.wait->timeout)));
     const bool terminal = world.errIsTerminal && world.errIsTerminal();
-    result = WaitUntil(*options.wait, call, world, terminal ? world.err : nullptr);
+    result = WaitUntil(*options.wait, call, world, terminal ? world.err : nullptr,
+                       [&invoker](std::chrono::system_clock::time_point deadline) { invoker.SetDeadline(deadline); });
   } else {
     result = call();
   }

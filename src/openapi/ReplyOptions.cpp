@@ -18,6 +18,7 @@ constexpr const char* kWaitTimeout = "wait-timeout";
 // A longer wait than this is surely a typing error, and would overflow the
 // clock's arithmetic long before it ended.
 constexpr double kMaxSeconds = 1e9;
+constexpr double kShortestInterval = 0.1;
 
 void addHidden(cli::FlagSet& fs, const char* name, cli::AssignedMode mode, const char* en, const char* zh) {
   fs.Add(cli::NewHiddenFlag(name, "caller", mode, i18n::T(en, zh)));
@@ -100,6 +101,10 @@ Result<ReplyOptions> ReadReplyOptions(const cli::FlagSet& fs) {
   if (interval != nullptr) {
     auto s = seconds(kWaitInterval, value(*interval));
     if (!s.ok()) return s.error();
+    // Shorter waits would make hundreds of calls a second.
+    if (s.value() < kShortestInterval) {
+      return Error::Plain("--wait-interval: \"" + value(*interval) + "\" is shorter than 0.1 s, the shortest wait");
+    }
     wait.interval = s.value();
   }
   if (timeout != nullptr) {

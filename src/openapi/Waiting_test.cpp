@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace tarvo::openapi {
@@ -71,10 +72,18 @@ TEST(WaitUntil, TimeoutNeverSleepsPastTheDeadline) {
   auto r = WaitUntil(options("Status == 'Running'", 2, 6.5, "6.5"), instance(100, calls), fw.world, nullptr);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text, "--wait-until: Status == 'Running' not reached after 6.5 s");
-  // 2 + 3 s, then only the 1.5 s left; one last call at the deadline.
+  // 2 + 3 s, then only the 1.5 s left, with no call at the deadline: none
+  // could take any time.
   const std::vector<nanoseconds> want = {milliseconds(2000), milliseconds(3000), milliseconds(1500)};
   EXPECT_EQ(fw.sleeps, want);
-  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(calls, 3);
+
+  // No call is made with less than the interval (or a second) left.
+  FakeWorld short_;
+  calls = 0;
+  ASSERT_FALSE(WaitUntil(options("Status == 'Running'", 0.1, 0.3, "0.3"), instance(100, calls), short_.world, nullptr).ok());
+  EXPECT_EQ(short_.sleeps, (std::vector<nanoseconds>{milliseconds(100), milliseconds(200)}));
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(WaitUntil, FailuresEndTheWait) {
@@ -95,13 +104,52 @@ TEST(WaitUntil, FailuresEndTheWait) {
   EXPECT_TRUE(fw.sleeps.empty());
 }
 
-TEST(WaitUntil, ProgressLineIsClearedAtTheEnd) {
+TEST(WaitUntil, ProgressLineIsClearedAtTheEndAndOnASignal) {
   FakeWorld fw;
   int calls = 0;
   std::ostringstream progress;
+  std::vector<std::string> interruptTexts;
+  fw.world.onInterrupt = [&interruptTexts](const std::string& text) { interruptTexts.push_back(text); };
   ASSERT_TRUE(WaitUntil(options("Status == 'Running'", 5, 600, "600"), instance(3, calls), fw.world, &progress).ok());
-  EXPECT_EQ(progress.str(),
-            "\rwaiting: 0 s elapsed, 1 attempt\rwaiting: 5 s elapsed, 2 attempts\r" + std::string(32, ' ') + "\r");
+  const std::string erase31 = "\r" + std::string(31, ' ') + "\r", erase32 = "\r" + std::string(32, ' ') + "\r";
+  EXPECT_EQ(progress.str(), "\rwaiting: 0 s elapsed, 1 attempt\rwaiting: 5 s elapsed, 2 attempts" + erase32);
+  // A signal that ends the process erases the line as it stands; nothing once it is gone.
+  EXPECT_EQ(interruptTexts, (std::vector<std::string>{erase31, erase32, ""}));
+}
+
+TEST(WaitUntil, EndsAtOnceOrAtTheDeadline) {
+  struct Case {
+    const char* name;
+    std::function<Result<Reply>(FakeWorld&)> reply;
+    const char* error;
+    int calls;
+  };
+  const Case cases[] = {
+      {"a reply that is not JSON", [](FakeWorld&) -> Result<Reply> { return Reply{std::nullopt, 200}; },
+       "--wait-until: the reply is not a JSON object; there is nothing to wait on", 1},
+      {"a call cut short by the deadline",
+       [](FakeWorld& fw) -> Result<Reply> {
+         fw.now += std::chrono::seconds(10);
+         return Error::Plain("read timed out");
+       },
+       "--wait-until: Status not reached after 10 s", 1},
+      {"a call that fails before it", [](FakeWorld&) -> Result<Reply> { return Error::Plain("connection refused"); },
+       "connection refused", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWorld fw;
+    int calls = 0;
+    std::vector<std::chrono::system_clock::time_point> limits;
+    auto r = WaitUntil(options("Status", 1, 10, "10"), [&]() { ++calls; return c.reply(fw); }, fw.world, nullptr,
+                       [&limits](std::chrono::system_clock::time_point deadline) { limits.push_back(deadline); });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text, c.error);
+    EXPECT_EQ(calls, c.calls);
+    // Calls are told the deadline before the first one.
+    EXPECT_EQ(limits, (std::vector<std::chrono::system_clock::time_point>{
+                          std::chrono::system_clock::time_point(std::chrono::seconds(1700000010))}));
+  }
 }
 
 }  // namespace

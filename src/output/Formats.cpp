@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "base/Utf8.h"
 #include "output/DisplayWidth.h"
 
 namespace tarvo::output {
@@ -11,12 +12,38 @@ namespace {
 
 using json::Value;
 
-// A scalar as a text field; containers as compact JSON.
-void appendField(std::string& out, const Value& v) {
+// Text with every control character made visible, one column each: C0
+// controls and DEL as their Control Pictures (a line feed as U+240A), C1
+// controls as U+FFFD, so that a cell can neither move the cursor nor send
+// the terminal a command.
+std::string pictured(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const size_t n = DecodeUtf8At(text, i, cp);
+    if (n == 1 && (cp < 0x20 || cp == 0x7F)) {
+      const char32_t picture = cp == 0x7F ? 0x2421 : 0x2400 + cp;
+      out += static_cast<char>(0xE0 | (picture >> 12));
+      out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (picture & 0x3F));
+    } else if (n == 2 && cp >= 0x80 && cp <= 0x9F) {
+      out += kReplacementChar;
+    } else {
+      out.append(text.substr(i, n == 0 ? 1 : n));
+    }
+    i += n == 0 ? 1 : n;
+  }
+  return out;
+}
+
+// A scalar as a text field; containers as compact JSON. pictures: with
+// control characters made visible, as a table shows them.
+void appendField(std::string& out, const Value& v, bool pictures = false) {
   switch (v.kind()) {
     case Value::Kind::kNull: break;
-    case Value::Kind::kString: out += v.AsString(); break;
-    default: out += json::WriteCompactReply(v);
+    case Value::Kind::kString: out += pictures ? pictured(v.AsString()) : v.AsString(); break;
+    default: out += pictures ? pictured(json::WriteCompactReply(v)) : json::WriteCompactReply(v);
   }
 }
 
@@ -31,34 +58,72 @@ std::vector<const Value::Member*> sortedMembers(const Value& object) {
   return out;
 }
 
-// One line of tab-separated fields for a container, one field for a scalar.
-void appendLine(std::string& out, const Value& v) {
-  if (v.kind() == Value::Kind::kObject) {
+// The keys of the objects among an array's elements, sorted: the columns
+// every object of the array is printed over.
+std::vector<std::string_view> keyUnion(const Value& array) {
+  std::map<std::string_view, bool> keys;
+  for (const Value& item : array.Items()) {
+    if (item.kind() != Value::Kind::kObject) continue;
+    for (const Value::Member& m : item.Members()) keys.emplace(m.first, true);
+  }
+  std::vector<std::string_view> out;
+  out.reserve(keys.size());
+  for (const auto& [key, unused] : keys) out.push_back(key);
+  return out;
+}
+
+// An object's fields over columns: its member of each key (the last one of
+// that name), or nothing where it lacks one.
+std::vector<const Value*> fieldsOver(const Value& object, const std::vector<std::string_view>& columns) {
+  std::map<std::string_view, const Value*> byKey;
+  for (const Value::Member& m : object.Members()) byKey[m.first] = &m.second;
+  std::vector<const Value*> out;
+  out.reserve(columns.size());
+  for (std::string_view key : columns) {
+    auto it = byKey.find(key);
+    out.push_back(it == byKey.end() ? nullptr : it->second);
+  }
+  return out;
+}
+
+// One line of tab-separated fields for a container, one field for a scalar;
+// an object over columns when given, else over its own keys.
+void appendLine(std::string& out, const Value& v, const std::vector<std::string_view>* columns = nullptr,
+                bool pictures = false) {
+  if (v.kind() == Value::Kind::kObject && columns != nullptr) {
+    bool first = true;
+    for (const Value* field : fieldsOver(v, *columns)) {
+      if (!first) out += '\t';
+      first = false;
+      if (field != nullptr) appendField(out, *field, pictures);
+    }
+  } else if (v.kind() == Value::Kind::kObject) {
     bool first = true;
     for (const Value::Member* m : sortedMembers(v)) {
       if (!first) out += '\t';
       first = false;
-      appendField(out, m->second);
+      appendField(out, m->second, pictures);
     }
   } else if (v.kind() == Value::Kind::kArray) {
     bool first = true;
     for (const Value& item : v.Items()) {
       if (!first) out += '\t';
       first = false;
-      appendField(out, item);
+      appendField(out, item, pictures);
     }
   } else {
-    appendField(out, v);
+    appendField(out, v, pictures);
   }
   out += '\n';
 }
 
-std::string renderText(const Value& v) {
+std::string renderText(const Value& v, bool pictures = false) {
   std::string out;
   if (v.kind() == Value::Kind::kArray) {
-    for (const Value& item : v.Items()) appendLine(out, item);
+    const std::vector<std::string_view> columns = keyUnion(v);
+    for (const Value& item : v.Items()) appendLine(out, item, &columns, pictures);
   } else {
-    appendLine(out, v);
+    appendLine(out, v, nullptr, pictures);
   }
   return out;
 }
@@ -100,32 +165,33 @@ std::string alignRows(const std::vector<std::vector<std::string>>& rows) {
 
 std::string cell(const Value& v) {
   std::string out;
-  appendField(out, v);
+  appendField(out, v, true);
   return out;
 }
 
 std::string renderTable(const Value& v) {
   if (v.kind() == Value::Kind::kObject) {
     std::vector<std::vector<std::string>> rows;
-    for (const Value::Member* m : sortedMembers(v)) rows.push_back({m->first, cell(m->second)});
+    for (const Value::Member* m : sortedMembers(v)) rows.push_back({pictured(m->first), cell(m->second)});
     return alignRows(rows);
   }
   const bool allObjects =
       v.kind() == Value::Kind::kArray &&
       std::all_of(v.Items().begin(), v.Items().end(),
                   [](const Value& item) { return item.kind() == Value::Kind::kObject; });
-  if (!allObjects) return renderText(v);
+  if (!allObjects) return renderText(v, true);
   if (v.Items().empty()) return {};
   std::map<std::string_view, size_t> columns;
   for (const Value& item : v.Items()) {
     for (const Value::Member& m : item.Members()) columns.emplace(m.first, 0);
   }
+  if (columns.empty()) return {};
   std::vector<std::vector<std::string>> rows;
   rows.reserve(v.Items().size() + 1);
   std::vector<std::string>& header = rows.emplace_back();
   for (auto& [key, index] : columns) {
     index = header.size();
-    header.emplace_back(key);
+    header.push_back(pictured(key));
   }
   for (const Value& item : v.Items()) {
     std::vector<std::string>& row = rows.emplace_back(columns.size());
@@ -143,8 +209,16 @@ void writeField(std::ostream& out, const Value& v, const json::Hole& hole) {
   }
 }
 
-void writeLine(std::ostream& out, const Value& v, const json::Hole& hole) {
-  if (v.kind() == Value::Kind::kObject) {
+void writeLine(std::ostream& out, const Value& v, const json::Hole& hole,
+               const std::vector<std::string_view>* columns = nullptr) {
+  if (v.kind() == Value::Kind::kObject && columns != nullptr) {
+    bool first = true;
+    for (const Value* field : fieldsOver(v, *columns)) {
+      if (!first) out << '\t';
+      first = false;
+      if (field != nullptr) writeField(out, *field, hole);
+    }
+  } else if (v.kind() == Value::Kind::kObject) {
     bool first = true;
     for (const Value::Member* m : sortedMembers(v)) {
       if (!first) out << '\t';
@@ -207,7 +281,8 @@ void Write(std::ostream& out, const Value& v, Format format, const json::Hole& h
       return;
     case Format::kText:
       if (v.kind() == Value::Kind::kArray) {
-        for (const Value& item : v.Items()) writeLine(out, item, hole);
+        const std::vector<std::string_view> columns = keyUnion(v);
+        for (const Value& item : v.Items()) writeLine(out, item, hole, &columns);
       } else {
         writeLine(out, v, hole);
       }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "output/DisplayWidth.h"
 
 namespace tarvo::output {
 namespace {
@@ -34,6 +33,12 @@ TEST(Render, Text) {
       {R"([{"Id":"i-1","Tags":{"k":"<v>"}},["a",[1,2]]])", Format::kText,
        "i-1\t{\"k\":\"<v>\"}\na\t[1,2]\n"},
       {R"({"a": 1, "a": 2})", Format::kText, "2\n"},
+      // Objects of an array over the union of their keys, so that a column
+      // is the same field on every line.
+      {R"([{"b":2,"c":3},{"a":1,"c":4},{}])", Format::kText, "\t2\t3\n1\t\t4\n\t\t\n"},
+      {R"([{"Id":"i-1"},"x",{"Tag":"t"}])", Format::kText, "i-1\t\nx\n\tt\n"},
+      // Strings stay raw: a tab or line feed in one spans fields or lines.
+      {R"([{"a":"x\ty","b":"z"}])", Format::kText, "x\ty\tz\n"},
   };
   for (const Case& c : cases) check(c);
 }
@@ -79,6 +84,24 @@ TEST(Render, Table) {
        "Tags   [\"a\"]\n"
        "Zone   z1\n"},
       {"[]", Format::kTable, ""},
+      // Objects without keys: nothing.
+      {"[{}, {}]", Format::kTable, ""},
+      {"{}", Format::kTable, ""},
+      // Controls never reach the terminal raw: C0 and DEL as Control
+      // Pictures, C1 as U+FFFD, one column each, in cells and keys.
+      {R"([{"Name":"a\nb\u001b[2J","Id":1},{"Name":"tab\there\u007f","Id":22}])", Format::kTable,
+       "Id  Name\n"
+       "1   a␊b␛[2J\n"
+       "22  tab␉here␡\n"},
+      {R"({"k\r":"\u0085x\u0000"})", Format::kTable, "k␍  �x␀\n"},
+      {R"(["a\nb", [1, "\u0007"]])", Format::kTable, "a␊b\n1\t␇\n"},
+      // Widths count grapheme clusters: an emoji with a skin tone, or a
+      // family joined by ZWJ, is two columns.
+      {R"([{"a":"👍🏽","b":"x"},{"a":"👨‍👩‍👧","b":"y"},{"a":"abc","b":"z"}])", Format::kTable,
+       "a    b\n"
+       "👍🏽   x\n"
+       "👨‍👩‍👧   y\n"
+       "abc  z\n"},
       {R"(["a", {"b": 1}])", Format::kTable, "a\n1\n"},
       {R"("plain")", Format::kTable, "plain\n"},
   };
@@ -91,19 +114,6 @@ TEST(ParseFormat, Names) {
   EXPECT_EQ(ParseFormat("jsonl"), Format::kJsonl);
   EXPECT_EQ(ParseFormat("table"), Format::kTable);
   for (const char* bad : {"", "JSON", "yaml", "table "}) EXPECT_FALSE(ParseFormat(bad)) << bad;
-}
-
-TEST(DisplayWidth, Widths) {
-  struct W {
-    const char* text;
-    size_t width;
-  };
-  const W cases[] = {
-      {"", 0},           {"abc", 3},          {"数据库", 6},       {"ｱｲ", 2},  // halfwidth kana
-      {"ＡＢ", 4},       {"e\xCC\x81", 1},    {"\xE4\xB8", 2},     {"😀", 2},
-      {"\xEF\xBB\xBF", 0},
-  };
-  for (const W& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ PRODUCT_KEYS = ["id", "code", "name", "domain", "regional_endpoints", "global_en
                 "api_style", "apis"]
 API_KEYS = ["name", "description", "version", "contentType", "protocol", "method",
             "pathPattern", "simple", "parameters"]
+PAGING_KEYS = ["style", "lists"]
+PAGING_STYLES = {"PageNumber", "NextToken", "Marker", "ContinuationToken", "KeyMarker", "UploadIdMarker"}
 PARAMETER_KEYS = ["name", "description", "position", "type", "required", "children",
                   "paramType", "isArray"]
 SENDABLE_METHODS = {"GET", "POST", "GET|POST", "POST|GET"}
@@ -250,17 +252,31 @@ class Checker:
 
     # --- API files -------------------------------------------------------------------
 
+    def check_paging(self, rel, paging):
+        if not isinstance(paging, dict) or list(paging) != PAGING_KEYS:
+            self.fault(rel, "paging must be an object with the keys %s" % PAGING_KEYS)
+            return
+        if paging["style"] not in PAGING_STYLES:
+            self.fault(rel, "paging style %r is unknown" % (paging["style"],))
+        lists = paging["lists"]
+        if (not isinstance(lists, list) or not lists
+                or not all(isinstance(x, str) and x and "" not in x.split(".") for x in lists)):
+            self.fault(rel, "paging lists must be a non-empty list of member paths")
+
     def check_api(self, code, stem):
         rel = "%s/%s.json" % (code, stem)
         a = self.load(rel, final_line_break_allowed=False)
         if a is None:
             return
         self.stats["files"] += 1
-        if not isinstance(a, dict) or list(a) not in (API_KEYS, API_KEYS + ["readOnly"]):
+        optional = [k for k in ("readOnly", "paging") if isinstance(a, dict) and k in a]
+        if not isinstance(a, dict) or list(a) != API_KEYS + optional:
             self.fault(rel, "keys are %s, want %s" % (list(a) if isinstance(a, dict) else a, API_KEYS))
             return
         if a.get("readOnly", True) is not True:
             self.fault(rel, "readOnly is present but not true")
+        if "paging" in a:
+            self.check_paging(rel, a["paging"])
         if a["name"] != stem:
             if self.generated and isinstance(a["name"], str) and a["name"].lower() == stem.lower():
                 self.stats["names_differing_in_case"] += 1

@@ -17,6 +17,7 @@ Handshake: a proxy tunnel in which the TLS handshake is never answered.
 """
 import json
 import os
+import pty
 import re
 import resource
 import select
@@ -472,6 +473,42 @@ class Server(Home):
         self.assertEqual(proc.returncode, -signal.SIGINT)
         self.assertEqual(stdout, b"")
         self.assertNotIn(SECRET.encode(), stderr)
+
+    def test_interrupt_during_a_wait_erases_the_progress_line(self):
+        # Standard error is a terminal, so the wait shows its progress line.
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([TARVO, "gux", "DescribeInstanceAttribute", "--InstanceId", "i-stuck-interrupted",
+                                 "--wait-until", "Status == 'Running'", "--wait-interval", "0.2"],
+                                env=self.env(), cwd=self.root, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=slave)
+        os.close(slave)
+        shown = b""
+        try:
+            while b"2 attempts" not in shown:
+                ready, _, _ = select.select([master], [], [], 30)
+                self.assertTrue(ready, "no progress line: %r" % shown)
+                shown += os.read(master, 4096)
+            proc.send_signal(signal.SIGINT)
+            stdout, _ = proc.communicate(timeout=10)
+            while True:
+                ready, _, _ = select.select([master], [], [], 1)
+                try:
+                    chunk = os.read(master, 4096) if ready else b""
+                except OSError:  # the terminal's other end is closed
+                    chunk = b""
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+            os.close(master)
+        self.assertEqual(proc.returncode, -signal.SIGINT)
+        self.assertEqual(stdout, b"")
+        line = shown.rsplit(b"\r", 2)[-2] if shown.endswith(b"\r") else b""
+        self.assertTrue(line and line.strip(b" ") == b"", "the progress line stays: %r" % shown[-80:])
+        self.assertGreaterEqual(len(line), len(b"waiting: 0 s elapsed, 2 attempts"))
 
     def test_interrupt_while_the_reply_body_stalls(self):
         self.interrupt_while_waiting("DescribeInstances")
