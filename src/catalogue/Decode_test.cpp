@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "catalogue/Repository.h"
 #include "testing/MapReader.h"
@@ -133,7 +133,8 @@ TEST(ReadJsonFrom, PagingDeclaration) {
   const Case cases[] = {
       {R"({"name": "A"})", "", {}},  // a file without it reads as before
       {R"({"paging": {"style": "Marker", "lists": ["Buckets.Bucket"], "later": 1}})", "Marker", {"Buckets.Bucket"}},
-      {R"({"paging": {"style": "KeyMarker", "lists": ["Versions", "DeleteMarkers"]}})", "KeyMarker",
+      {R"({"paging": {"style": "KeyMarker", "lists": ["Versions", "DeleteMarkers"]}})",
+       "KeyMarker",
        {"Versions", "DeleteMarkers"}},
       {R"({"paging": {"style": "NextToken", "lists": ["A"]}, "paging": null})", "", {}},
   };

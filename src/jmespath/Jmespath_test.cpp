@@ -237,11 +237,8 @@ TEST(Search, RawStrings) {
     const char* result;
   };
   const Case cases[] = {
-      {R"('\\')", R"("\\\\")"},
-      {R"('a\'b')", R"("a'b")"},
-      {R"('\z')", R"("\\z")"},
-      {R"('\\\'')", R"("\\\\'")"},
-      {R"(length('\\'))", "2"},
+      {R"('\\')", R"("\\\\")"},    {R"('a\'b')", R"("a'b")"}, {R"('\z')", R"("\\z")"},
+      {R"('\\\'')", R"("\\\\'")"}, {R"(length('\\'))", "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);

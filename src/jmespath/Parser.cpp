@@ -288,8 +288,8 @@ class Parser {
   int add(Node n) {
     // A chain (a.b.c, a[0][1], a | b) is evaluated link after link, not
     // nested: its left side adds no depth.
-    const bool chain = n.type == NodeType::kSubexpression || n.type == NodeType::kIndexExpression ||
-                       n.type == NodeType::kPipe;
+    const bool chain =
+        n.type == NodeType::kSubexpression || n.type == NodeType::kIndexExpression || n.type == NodeType::kPipe;
     for (size_t i = 0; i < n.children.size(); ++i) {
       const int below = node(n.children[i]).height;
       n.height = std::max(n.height, chain && i == 0 ? below : below + 1);

@@ -168,8 +168,8 @@ class Pager {
  private:
   Result<std::optional<Position>> nextNumber(Value& page, size_t count, size_t gathered) {
     if (const std::optional<int64_t> number = countMember(page, "PageNumber", 0); number && *number != asked_) {
-      return pagingError("asked for page " + std::to_string(asked_) + ", the reply is page " +
-                         std::to_string(*number) + "; the server does not page by PageNumber");
+      return pagingError("asked for page " + std::to_string(asked_) + ", the reply is page " + std::to_string(*number) +
+                         "; the server does not page by PageNumber");
     }
     const int64_t size = countMember(page, "PageSize", 1).value_or(size_);
     bool more = count > 0;
@@ -196,7 +196,8 @@ class Pager {
     }
     const std::string_view name = style_.tokens.front().reply;
     if (!next.front().second) {
-      if (isTruncated == true) return pagingError("the reply says IsTruncated is true but gives no " + std::string(name));
+      if (isTruncated == true)
+        return pagingError("the reply says IsTruncated is true but gives no " + std::string(name));
       return std::optional<Position>();
     }
     if (!seen_.insert(key).second) return pagingError("the same " + std::string(name) + " came twice");
@@ -346,7 +347,8 @@ Result<Reply> FetchAllPages(const PagingPlan& plan, sdk::StringMap& params, cons
   size_t gathered = count;
   std::optional<Value> lastPage;
   for (size_t requests = 1; next.value(); ++requests) {
-    if (requests >= maxRequests) return pagingError("reached the limit of " + std::to_string(maxRequests) + " requests");
+    if (requests >= maxRequests)
+      return pagingError("reached the limit of " + std::to_string(maxRequests) + " requests");
     for (auto& [name, value] : *next.value()) {
       if (value) {
         params[std::string(name)] = *value;

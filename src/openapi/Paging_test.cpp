@@ -62,7 +62,7 @@ struct Case {
   PagingPlan plan;
   sdk::StringMap params;
   std::vector<std::string> replies;
-  const char* want;  // the merged reply, compact; or the error text
+  const char* want;   // the merged reply, compact; or the error text
   const char* param;  // the parameter whose values sent are checked
   std::vector<std::string> sent;
 };
@@ -252,18 +252,18 @@ TEST(FetchAllPages, TokensAndMarkers) {
 }
 
 TEST(FetchAllPages, ItemsHandedOnPageByPage) {
-  ScriptedService service{{R"({"Box":{"List":[1,2,3]},"NextToken":"a","N":1})", R"({"Box":{"List":[4,5,6]},"NextToken":"b"})",
-                           R"({"Box":{"List":{"K":7}},"N":2})"},
+  ScriptedService service{{R"({"Box":{"List":[1,2,3]},"NextToken":"a","N":1})",
+                           R"({"Box":{"List":[4,5,6]},"NextToken":"b"})", R"({"Box":{"List":{"K":7}},"N":2})"},
                           {}};
   sdk::StringMap params;
   std::vector<std::string> pages;
   PageFailure failure;
-  auto r = FetchAllPages(plan("NextToken", {{"Box", "List"}}), params, service.caller(params), &failure,
-                         kMaxPageRequests,
-                         [&pages](const std::vector<std::string>& path, std::vector<json::Value>& items) {
-                           EXPECT_EQ(path, (std::vector<std::string>{"Box", "List"}));
-                           pages.push_back(json::WriteCompactReply(json::Value::Array(items)));
-                         });
+  auto r =
+      FetchAllPages(plan("NextToken", {{"Box", "List"}}), params, service.caller(params), &failure, kMaxPageRequests,
+                    [&pages](const std::vector<std::string>& path, std::vector<json::Value>& items) {
+                      EXPECT_EQ(path, (std::vector<std::string>{"Box", "List"}));
+                      pages.push_back(json::WriteCompactReply(json::Value::Array(items)));
+                    });
   ASSERT_TRUE(r.ok()) << r.error().text;
   EXPECT_EQ(pages, (std::vector<std::string>{"[1,2,3]", "[4,5,6]", R"([{"K":7}])"}));
   // The reply keeps its place for the list, empty.
@@ -308,10 +308,13 @@ TEST(FetchAllPages, AFailingPageSaysWhereTheRunStood) {
 
   sdk::StringMap bad{{"PageNumber", "0"}};
   PageFailure failure;
-  auto refused = FetchAllPages(plan("PageNumber", {{"L"}}), bad, [&]() -> Result<Reply> {
-    ADD_FAILURE() << "sent";
-    return Error::Plain("sent");
-  }, &failure);
+  auto refused = FetchAllPages(
+      plan("PageNumber", {{"L"}}), bad,
+      [&]() -> Result<Reply> {
+        ADD_FAILURE() << "sent";
+        return Error::Plain("sent");
+      },
+      &failure);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text, "--all-pages: PageNumber \"0\" is not a whole number of 1 or more");
 }
@@ -332,7 +335,10 @@ TEST(PagingPlanOf, DeclaredElseByParameters) {
       {"KeyMarker with UploadIdMarker", {"KeyMarker", "UploadIdMarker"}, {}, "UploadIdMarker", {}},
       {"ContinuationToken", {"ContinuationToken", "MaxKeys"}, {}, "ContinuationToken", {}},
       {"does not page", {"PageSize", "KeyMarker"}, {}, "", {}},
-      {"an unknown style", {}, {"Cursor", {"A"}}, "--all-pages: the catalogue gives A the unknown paging style \"Cursor\"",
+      {"an unknown style",
+       {},
+       {"Cursor", {"A"}},
+       "--all-pages: the catalogue gives A the unknown paging style \"Cursor\"",
        {}},
   };
   for (const PlanCase& c : cases) {

@@ -76,8 +76,7 @@ Status pageFailed(const Result<Reply>& result, const PageFailure& failure, const
     }
   }
   return Error::Plain("--all-pages: request " + std::to_string(failure.request) + " of this run failed; " +
-                      std::to_string(failure.items) + (failure.items == 1 ? " item" : " items") +
-                      " had been gathered");
+                      std::to_string(failure.items) + (failure.items == 1 ? " item" : " items") + " had been gathered");
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST(ReadReplyOptions, Errors) {
   const Case cases[] = {
       {{{"query", "Instances[?Status=='Running'"}}, "--query: syntax error at column 29: unexpected end of expression"},
       {{{"query", "nosuch(@)"}}, "--query: unknown function at column 1: nosuch()"},
-      {{{"wait-until", "length(@, @)"}}, "--wait-until: wrong number of arguments at column 1: length() takes 1 argument, got 2"},
+      {{{"wait-until", "length(@, @)"}},
+       "--wait-until: wrong number of arguments at column 1: length() takes 1 argument, got 2"},
       {{{"output", "JSON"}}, "--output: unknown format \"JSON\" (use json, text, jsonl or table)"},
       {{{"wait-until", "a"}, {"wait-interval", "0"}},
        "--wait-interval: \"0\" is not a number of seconds greater than 0 and at most 1000000000"},

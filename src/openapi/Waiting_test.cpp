@@ -81,7 +81,8 @@ TEST(WaitUntil, TimeoutNeverSleepsPastTheDeadline) {
   // No call is made with less than the interval (or a second) left.
   FakeWorld short_;
   calls = 0;
-  ASSERT_FALSE(WaitUntil(options("Status == 'Running'", 0.1, 0.3, "0.3"), instance(100, calls), short_.world, nullptr).ok());
+  ASSERT_FALSE(
+      WaitUntil(options("Status == 'Running'", 0.1, 0.3, "0.3"), instance(100, calls), short_.world, nullptr).ok());
   EXPECT_EQ(short_.sleeps, (std::vector<nanoseconds>{milliseconds(100), milliseconds(200)}));
   EXPECT_EQ(calls, 2);
 }
@@ -125,7 +126,10 @@ TEST(WaitUntil, EndsAtOnceOrAtTheDeadline) {
     int calls;
   };
   const Case cases[] = {
-      {"a reply that is not JSON", [](FakeWorld&) -> Result<Reply> { return Reply{std::nullopt, 200}; },
+      {"a reply that is not JSON",
+       [](FakeWorld&) -> Result<Reply> {
+         return Reply{std::nullopt, 200};
+       },
        "--wait-until: the reply is not a JSON object; there is nothing to wait on", 1},
       {"a call cut short by the deadline",
        [](FakeWorld& fw) -> Result<Reply> {
@@ -141,8 +145,13 @@ TEST(WaitUntil, EndsAtOnceOrAtTheDeadline) {
     FakeWorld fw;
     int calls = 0;
     std::vector<std::chrono::system_clock::time_point> limits;
-    auto r = WaitUntil(options("Status", 1, 10, "10"), [&]() { ++calls; return c.reply(fw); }, fw.world, nullptr,
-                       [&limits](std::chrono::system_clock::time_point deadline) { limits.push_back(deadline); });
+    auto r = WaitUntil(
+        options("Status", 1, 10, "10"),
+        [&]() {
+          ++calls;
+          return c.reply(fw);
+        },
+        fw.world, nullptr, [&limits](std::chrono::system_clock::time_point deadline) { limits.push_back(deadline); });
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text, c.error);
     EXPECT_EQ(calls, c.calls);

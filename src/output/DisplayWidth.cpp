@@ -42,8 +42,8 @@ struct BreakRange {
 
 template <class Range, size_t N>
 const Range* find(const Range (&ranges)[N], char32_t cp) {
-  const Range* it = std::upper_bound(std::begin(ranges), std::end(ranges), cp,
-                                     [](char32_t c, const Range& r) { return c < r.lo; });
+  const Range* it =
+      std::upper_bound(std::begin(ranges), std::end(ranges), cp, [](char32_t c, const Range& r) { return c < r.lo; });
   return it != std::begin(ranges) && cp <= std::prev(it)->hi ? std::prev(it) : nullptr;
 }
 

@@ -75,11 +75,11 @@ TEST(DisplayWidth, ClustersAndWidths) {
       {"\xE4\xB8", 2},  // two bytes that are not UTF-8
       {"😀", 2},
       {"\xEF\xBB\xBF", 0},
-      {"👍🏽", 2},                                  // a skin tone modifier
-      {"👨\u200D👩\u200D👧", 2},                    // a family joined by ZWJ
-      {"🇫🇮🇸🇪", 4},                                // two flags
-      {"❤\uFE0F", 2},                              // emoji presentation
-      {"\u1112\u1161\u11AB", 2},                   // a Hangul syllable in jamo
+      {"👍🏽", 2},            // a skin tone modifier
+      {"👨\u200D👩\u200D👧", 2},     // a family joined by ZWJ
+      {"🇫🇮🇸🇪", 4},                // two flags
+      {"❤\uFE0F", 2},             // emoji presentation
+      {"\u1112\u1161\u11AB", 2},  // a Hangul syllable in jamo
       {"a👍🏽b", 4},
       {"␊␛", 2},
   };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace tarvo::output {
 namespace {
 
@@ -30,8 +29,7 @@ TEST(Render, Text) {
       {"[]", Format::kText, ""},
       {R"([null, 1, "x"])", Format::kText, "\n1\nx\n"},
       {R"({"b": 2, "a": "x", "c": null})", Format::kText, "x\t2\t\n"},
-      {R"([{"Id":"i-1","Tags":{"k":"<v>"}},["a",[1,2]]])", Format::kText,
-       "i-1\t{\"k\":\"<v>\"}\na\t[1,2]\n"},
+      {R"([{"Id":"i-1","Tags":{"k":"<v>"}},["a",[1,2]]])", Format::kText, "i-1\t{\"k\":\"<v>\"}\na\t[1,2]\n"},
       {R"({"a": 1, "a": 2})", Format::kText, "2\n"},
       // Objects of an array over the union of their keys, so that a column
       // is the same field on every line.

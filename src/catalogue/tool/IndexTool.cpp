@@ -121,9 +121,9 @@ std::string source(const IndexData& data, const std::string& header, const std::
                [](const IndexPair& p) { return "{" + text(p.key) + ", " + text(p.value) + "}"; });
   out += table("IndexText", "kNames", data.names, text);
   out += table("IndexApi", "kApis", data.apis, [](const IndexApi& a) {
-    return std::string(a.file == ApiFile::kLoaded ? "{ApiFile::kLoaded, " : "{ApiFile::kUnknown, ") +
-           text(a.method) + ", " + text(a.pathPattern) + ", " + text(a.description) +
-           (a.readOnly ? ", true, " : ", false, ") + text(a.paging) + "}";
+    return std::string(a.file == ApiFile::kLoaded ? "{ApiFile::kLoaded, " : "{ApiFile::kUnknown, ") + text(a.method) +
+           ", " + text(a.pathPattern) + ", " + text(a.description) + (a.readOnly ? ", true, " : ", false, ") +
+           text(a.paging) + "}";
   });
   out += "\n}  // namespace\n\n";
   if (!ns.empty()) out += "namespace " + ns + " {\n\n";
