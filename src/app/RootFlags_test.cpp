@@ -17,7 +17,8 @@ namespace {
 TEST(RootFlags, NoCatalogueParameterSharesAName) {
   testing::FakeWorld fake;
   World& world = fake.world();
-  auto reader = std::make_shared<resource::Reader>(resource::Metadatas(), fake.err, world.now);
+  auto reader = std::make_shared<resource::Reader>(resource::Metadatas(), fake.err,
+                                                   [&world] { return world.localTime(world.now()); });
   auto root = NewRootCommand(world, Catalogue{reader, &resource::MetadatasIndex()});
   ASSERT_TRUE(root.ok()) << root.error().text;
 
@@ -26,7 +27,8 @@ TEST(RootFlags, NoCatalogueParameterSharesAName) {
     flagNames.insert(f->Name);
     for (const std::string& alias : f->Aliases) flagNames.insert(alias);
   }
-  for (const char* hidden : {"query", "output", "all-pages", "wait-until", "wait-interval", "wait-timeout", "max-attempts"}) {
+  for (const char* hidden :
+       {"query", "output", "all-pages", "wait-until", "wait-interval", "wait-timeout", "max-attempts"}) {
     EXPECT_TRUE(flagNames.count(hidden)) << hidden;
   }
 

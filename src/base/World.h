@@ -12,14 +12,21 @@
 #include <memory>
 #include <string>
 
-namespace tarvo::http {
-struct HttpTransport;
-}
-
 namespace tarvo {
 
 // The value of an environment variable; an unset one reads as "".
 using Getenv = std::function<std::string(const std::string& name)>;
+
+// A moment in the local time zone, as a log line shows it.
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, microsecond = 0;
+};
+
+// t in the time zone of the process (TZ and the system's zone files): what
+// the real world's localTime does, and nothing else should call.
+LocalTime ToLocalTime(std::chrono::system_clock::time_point t);
+// t as a clock that many seconds ahead of UTC shows it; reads nothing.
+LocalTime ToOffsetTime(std::chrono::system_clock::time_point t, std::chrono::seconds offset);
 
 struct World {
   Getenv getenv;
@@ -27,11 +34,12 @@ struct World {
   std::function<std::string()> userHome;
   // The one clock: UTC for signatures, local time for log lines.
   std::function<std::chrono::system_clock::time_point()> now;
+  // A reading of now as the user's local time (log lines); UTC unless set.
+  std::function<LocalTime(std::chrono::system_clock::time_point)> localTime =
+      [](std::chrono::system_clock::time_point t) { return ToOffsetTime(t, std::chrono::seconds(0)); };
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
   std::istream* in = nullptr;
-  // A new HTTP transport for one API call.
-  std::function<std::unique_ptr<http::HttpTransport>()> newTransport;
   std::function<void(std::chrono::nanoseconds)> sleep;
   // A uniformly random integer in [0, bound); bound is at least 1.
   std::function<std::int64_t(std::int64_t bound)> random;
@@ -39,12 +47,5 @@ struct World {
   // there); unset reads as no.
   std::function<bool()> errIsTerminal;
 };
-
-// A moment in the local time zone, as a log line shows it.
-struct LocalTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, microsecond = 0;
-};
-
-LocalTime ToLocalTime(std::chrono::system_clock::time_point t);
 
 }  // namespace tarvo

@@ -180,7 +180,8 @@ TEST_F(ConfigureTest, SaveFailuresAreReportedAndEndWithStatusOne) {
 TEST_F(ConfigureTest, TheLockIsTakenOncePerProcess) {
   LockWait noWait;
   noWait.timeout = std::chrono::milliseconds(0);
-  noWait.sleep = [](std::chrono::milliseconds) {};
+  noWait.now = [] { return std::chrono::system_clock::time_point{}; };
+  noWait.sleep = [](std::chrono::nanoseconds) {};
   const std::string dir = home_ + "/.tarvo";
   {
     Result<ConfigurationLock> outer = LockConfiguration(fake_.world(), noWait);

@@ -251,9 +251,9 @@ Result<http::Request> RpcInvoker::jsonRequest(Purpose purpose) {
 }
 
 Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
-  std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
+  std::unique_ptr<http::HttpTransport> transport = newTransport_();
   std::optional<http::Trace> trace;
-  if (settings_.debug) trace.emplace(*world_->err, std::vector<std::string>{basic_.profile->AccessKeySecret});
+  if (settings_.debug) trace.emplace(*world_->err, config::SecretValues(*basic_.profile));
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr};
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
