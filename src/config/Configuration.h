@@ -29,7 +29,7 @@ Profile NewProfile(const std::string& name);
 struct Configuration {
   std::string CurrentProfile;
   std::vector<Profile> Profiles;
-  std::string MetaPath;
+  std::string MetaPath;  // kept from the file and written back; nothing reads it
   // An empty list is written as null when it was read as null or built from
   // nothing (a migration without profiles), and as [] otherwise.
   bool profilesNull = true;

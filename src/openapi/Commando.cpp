@@ -60,7 +60,7 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
   if (!endpoint.ok()) return endpoint.error();
   catalogue::Product target = *product;
   if (!endpoint->empty()) target.Domain = endpoint.value();
-  if (Status st = basic.Init(ctx, target); !st.ok()) return st.error();
+  if (Status st = basic.Init(target); !st.ok()) return st.error();
   auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
   if (!found) return NewInvalidApiError(apiOrMethod, *product);
   return std::unique_ptr<Invoker>(

@@ -42,7 +42,7 @@ std::string NewUuid(const World& world) {
   return text;
 }
 
-Status BasicInvoker::Init(cli::Context&, const catalogue::Product& p) {
+Status BasicInvoker::Init(const catalogue::Product& p) {
   product = p;
   sdk::baseRequest base = sdk::defaultBaseRequest();
   base.Scheme.clear();

@@ -49,7 +49,7 @@ class BasicInvoker {
   BasicInvoker(const CallProfile& p, cli::FlagSet& knownFlags) : profile(&p), flags(&knownFlags) {}
   // Binds the record to the product and the profile's region; fails with a
   // tip when either the region or the product's endpoint host is missing.
-  Status Init(cli::Context& ctx, const catalogue::Product& product);
+  Status Init(const catalogue::Product& product);
 
   const CallProfile* profile;
   std::unique_ptr<sdk::CommonRequest> request;
