@@ -3,7 +3,7 @@
 // Everything the program takes from outside itself, in one place. The entry
 // point builds the real world once and hands it down; tests build theirs
 // from the fakes in src/testing. Nothing here opens or loads anything when
-// it is made: a transport, for one, exists only once a call asks for it.
+// it is made.
 
 #include <chrono>
 #include <cstdint>
@@ -23,7 +23,7 @@ struct LocalTime {
 };
 
 // t in the time zone of the process (TZ and the system's zone files): what
-// the real world's localTime does, and nothing else should call.
+// the real world's localTime does; code given a World calls that instead.
 LocalTime ToLocalTime(std::chrono::system_clock::time_point t);
 // t as a clock that many seconds ahead of UTC shows it; reads nothing.
 LocalTime ToOffsetTime(std::chrono::system_clock::time_point t, std::chrono::seconds offset);
