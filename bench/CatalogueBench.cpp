@@ -23,7 +23,8 @@ const Tree& fullTree() { return tarvo::resource::embedded::bench_full_catalogue(
 
 std::shared_ptr<const tarvo::catalogue::Reader> newReader() {
   static std::ostringstream sink;
-  return std::make_shared<tarvo::resource::Reader>(fullTree(), sink, [] { return std::chrono::system_clock::now(); });
+  return std::make_shared<tarvo::resource::Reader>(fullTree(), sink,
+                                                   [] { return tarvo::ToLocalTime(std::chrono::system_clock::now()); });
 }
 
 // The largest API file of the tree, as (code, ApiName).

@@ -21,10 +21,10 @@ using tarvo::config::Profile;
 std::string readBack(std::string_view s) { return tarvo::EncodeUtf8(tarvo::DecodeUtf8(s)); }
 
 bool sameAfterRoundTrip(const Profile& before, const Profile& after) {
-  return readBack(before.Name) == after.Name && readBack(before.RegionId) == after.RegionId &&
-         readBack(before.AccessKeyId) == after.AccessKeyId &&
-         readBack(before.AccessKeySecret) == after.AccessKeySecret &&
-         readBack(before.Language) == after.Language && readBack(before.Protocol) == after.Protocol;
+  for (const tarvo::config::ProfileField& field : tarvo::config::kProfileFields) {
+    if (!field.key.empty() && readBack(before.*field.member) != after.*field.member) return false;
+  }
+  return true;
 }
 
 bool sameAfterRoundTrip(const Configuration& before, const Configuration& after) {

@@ -16,10 +16,6 @@
 namespace tarvo::app {
 namespace {
 
-openapi::CallProfile toCallProfile(const config::Profile& p) {
-  return openapi::CallProfile{p.Name, p.RegionId, p.AccessKeyId, p.AccessKeySecret, p.Language, p.Protocol};
-}
-
 // The profile a run falls back on when the configuration file cannot be
 // used: the first-run profile, with help in English as for a profile the
 // file does not hold.
@@ -32,12 +28,12 @@ config::Profile fallbackProfile() {
 openapi::ProfileLoad loadCallProfile(const World& world, cli::Context& ctx) {
   std::optional<config::FileProblem> problem;
   auto loaded = config::LoadProfileWithContext(world, ctx, &problem);
-  if (loaded.ok()) return {toCallProfile(loaded.value()), std::nullopt, ""};
+  if (loaded.ok()) return {std::move(loaded.value()), std::nullopt, ""};
   openapi::ProfileLoad load{loaded.error(), std::nullopt, ""};
   if (problem) {
     config::Profile fallback = fallbackProfile();
-    fallback.OverwriteWithFlags(ctx);
-    load.fallback = toCallProfile(fallback);
+    fallback.OverwriteWithFlags(ctx.Flags());
+    load.fallback = std::move(fallback);
     load.warning = problem->Warning();
   }
   return load;
@@ -45,7 +41,7 @@ openapi::ProfileLoad loadCallProfile(const World& world, cli::Context& ctx) {
 
 }  // namespace
 
-Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
+Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue, http::TransportFactory newTransport) {
   cli::DisableColor();
   std::ostream& out = *world.out;
   std::ostream& err = *world.err;
@@ -60,12 +56,11 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   i18n::SetLanguage(current->profile.Language);
 
   RootCommand root;
-  root.commando = std::make_unique<openapi::Commando>(world, toCallProfile(current->profile),
-                                                      catalogue.index != nullptr
-                                                          ? catalogue::LoadRepository(*catalogue.index,
-                                                                                      std::move(catalogue.reader))
-                                                          : catalogue::LoadRepository(std::move(catalogue.reader)),
-                                                      [&world](cli::Context& ctx) { return loadCallProfile(world, ctx); });
+  root.commando = std::make_unique<openapi::Commando>(
+      world, std::move(newTransport), current->profile,
+      catalogue.index != nullptr ? catalogue::LoadRepository(*catalogue.index, std::move(catalogue.reader))
+                                 : catalogue::LoadRepository(std::move(catalogue.reader)),
+      [&world](cli::Context& ctx) { return loadCallProfile(world, ctx); });
   openapi::Commando* commando = root.commando.get();
 
   auto cmd = std::make_shared<cli::Command>();
@@ -96,8 +91,9 @@ Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue) {
   return root;
 }
 
-int Run(const World& world, Catalogue catalogue, const std::vector<std::string>& args) {
-  Result<RootCommand> root = NewRootCommand(world, std::move(catalogue));
+int Run(const World& world, Catalogue catalogue, http::TransportFactory newTransport,
+        const std::vector<std::string>& args) {
+  Result<RootCommand> root = NewRootCommand(world, std::move(catalogue), std::move(newTransport));
   if (!root.ok()) {
     cli::DisableColor();
     cli::Error(*world.err, "ERROR: load current configuration failed " + root.error().text);

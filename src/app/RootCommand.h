@@ -10,6 +10,7 @@
 #include "catalogue/Reader.h"
 #include "cli/Command.h"
 #include "cli/Context.h"
+#include "http/HttpTransport.h"
 #include "openapi/Commando.h"
 
 namespace tarvo::app {
@@ -36,11 +37,14 @@ struct Catalogue {
 // dispatcher with the catalogue, the root with its flags, the context
 // entered, a pending completion request, then the subcommands. A
 // configuration file that cannot be used does not stop it: help then starts
-// with a warning naming the file, and each API call decides (Commando).
-Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue);
+// with a warning naming the file, and each API call decides (Commando). API
+// calls send through transports newTransport makes; a run given none must
+// make no call (std::bad_function_call).
+Result<RootCommand> NewRootCommand(const World& world, Catalogue catalogue, http::TransportFactory newTransport = {});
 
 // NewRootCommand and Execute; a root command that cannot be built is
 // reported on world.err and ends the run with status 1.
-int Run(const World& world, Catalogue catalogue, const std::vector<std::string>& args);
+int Run(const World& world, Catalogue catalogue, http::TransportFactory newTransport,
+        const std::vector<std::string>& args);
 
 }  // namespace tarvo::app

@@ -17,7 +17,8 @@ namespace {
 TEST(RootFlags, NoCatalogueParameterSharesAName) {
   testing::FakeWorld fake;
   World& world = fake.world();
-  auto reader = std::make_shared<resource::Reader>(resource::Metadatas(), fake.err, world.now);
+  auto reader = std::make_shared<resource::Reader>(resource::Metadatas(), fake.err,
+                                                   [&world] { return world.localTime(world.now()); });
   auto root = NewRootCommand(world, Catalogue{reader, &resource::MetadatasIndex()});
   ASSERT_TRUE(root.ok()) << root.error().text;
 

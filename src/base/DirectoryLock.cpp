@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
+#include <optional>
 
 namespace tarvo {
 
@@ -27,21 +27,19 @@ Result<DirectoryLock> LockDirectory(const std::string& dir, const LockWait& wait
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DirectoryLock();
   DirectoryLock lock(fd);
-  const auto deadline = wait.now() + wait.timeout;
+  std::optional<std::chrono::system_clock::time_point> deadline;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return DirectoryLock();
-    if (wait.now() >= deadline) {
+    const auto now = wait.now();
+    if (!deadline) deadline = now + wait.timeout;
+    if (now >= *deadline) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait.timeout).count();
       return Error::Plain("lock " + dir + ": held by another process for more than " + std::to_string(seconds) +
                           " s");
     }
-    if (wait.sleep) {
-      wait.sleep(wait.interval);
-    } else {
-      std::this_thread::sleep_for(wait.interval);
-    }
+    wait.sleep(wait.interval);
   }
 }
 

@@ -8,12 +8,14 @@
 
 namespace tarvo {
 
-// How long and how LockDirectory waits for a lock that another process holds.
+// How long and how LockDirectory waits for a lock that another process
+// holds. The clock and the sleep are the caller's (its world's): a wait
+// reads and sleeps through nothing else, and needs both.
 struct LockWait {
   std::chrono::milliseconds timeout{10000};
   std::chrono::milliseconds interval{10};
-  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
-  std::function<void(std::chrono::milliseconds)> sleep;  // empty: the real sleep
+  std::function<std::chrono::system_clock::time_point()> now;
+  std::function<void(std::chrono::nanoseconds)> sleep;
 };
 
 // An exclusive advisory lock (flock) on a directory, held until destroyed.
@@ -36,11 +38,12 @@ class DirectoryLock {
   int fd_ = -1;
 };
 
-// Takes the lock, waiting while another process holds it. After wait.timeout
+// Takes the lock, waiting while another process holds it (a lock taken at
+// the first try reads neither the clock nor sleeps). After wait.timeout
 // the error reads "lock <dir>: held by another process for more than <n> s".
 // A directory that cannot be opened for it, or a file system without these
 // locks (some network file systems), gives an unheld lock: the caller goes
 // on as it would without locking.
-Result<DirectoryLock> LockDirectory(const std::string& dir, const LockWait& wait = {});
+Result<DirectoryLock> LockDirectory(const std::string& dir, const LockWait& wait);
 
 }  // namespace tarvo

@@ -1,12 +1,12 @@
 #include "base/DirectoryLock.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "testing/TempHome.h"
 
 namespace tarvo {
 namespace {
@@ -15,31 +15,24 @@ namespace fs = std::filesystem;
 
 class DirectoryLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarvo-lock-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string dir;
+  testing::TempHome home;
+  const std::string dir = home.path();
 };
 
-
 TEST_F(DirectoryLockTest, WaitsForTheHolderThenGivesUpNamingTheDirectory) {
-  Result<DirectoryLock> first = LockDirectory(dir);
+  LockWait wait;
+  Result<DirectoryLock> first = LockDirectory(dir, wait);
   ASSERT_TRUE(first.ok());
   ASSERT_TRUE(first->held());
 
-  auto clock = std::chrono::steady_clock::time_point{};
-  std::vector<std::chrono::milliseconds> sleeps;
-  LockWait wait;
+  auto clock = std::chrono::system_clock::time_point{};
+  std::vector<std::chrono::nanoseconds> sleeps;
   wait.timeout = std::chrono::milliseconds(10000);
   wait.interval = std::chrono::milliseconds(10);
   wait.now = [&] { return clock; };
-  wait.sleep = [&](std::chrono::milliseconds d) {
+  wait.sleep = [&](std::chrono::nanoseconds d) {
     sleeps.push_back(d);
-    clock += d;
+    clock += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
   };
   Result<DirectoryLock> second = LockDirectory(dir, wait);
   ASSERT_FALSE(second.ok());
@@ -49,9 +42,9 @@ TEST_F(DirectoryLockTest, WaitsForTheHolderThenGivesUpNamingTheDirectory) {
 
   // Once the holder lets go, the next waiter gets it at its next try.
   int tries = 0;
-  wait.sleep = [&](std::chrono::milliseconds d) {
+  wait.sleep = [&](std::chrono::nanoseconds d) {
     if (++tries == 3) first = DirectoryLock();
-    clock += d;
+    clock += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
   };
   Result<DirectoryLock> third = LockDirectory(dir, wait);
   ASSERT_TRUE(third.ok());
@@ -60,7 +53,7 @@ TEST_F(DirectoryLockTest, WaitsForTheHolderThenGivesUpNamingTheDirectory) {
 }
 
 TEST_F(DirectoryLockTest, AMissingDirectoryGivesAnUnheldLock) {
-  Result<DirectoryLock> lock = LockDirectory(dir + "/missing");
+  Result<DirectoryLock> lock = LockDirectory(dir + "/missing", LockWait{});
   ASSERT_TRUE(lock.ok());
   EXPECT_FALSE(lock->held());
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/TempHome.h"
+
 namespace tarvo {
 namespace {
 
@@ -21,13 +23,6 @@ namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarvo-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string path(const std::string& name) const { return dir + "/" + name; }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
@@ -52,7 +47,8 @@ class TempDir : public ::testing::Test {
     return st;
   }
 
-  std::string dir;
+  testing::TempHome home;
+  const std::string dir = home.path();
 };
 
 using ReplaceFileTest = TempDir;

@@ -21,7 +21,7 @@ struct Parameter {
   std::string Description;
   std::int64_t Required = 0;  // only 1 means required
   bool Hidden = false;
-  std::string Example;
+  std::string Example;  // decoded; nothing reads it yet
   std::vector<Parameter> SubParameters;
 };
 

@@ -60,13 +60,13 @@ class ApiNameList {
 struct Product {
   std::string Code;
   std::string Domain;
-  std::map<std::string, std::string> Catalog1;
-  std::map<std::string, std::string> Catalog2;
+  std::map<std::string, std::string> Catalog1;  // decoded; nothing reads it yet
+  std::map<std::string, std::string> Catalog2;  // decoded; nothing reads it yet
   std::map<std::string, std::string> Name;
-  std::string LocationServiceCode;
-  std::map<std::string, std::string> RegionalEndpoints;
-  std::string GlobalEndpoint;
-  std::string RegionalEndpointPattern;
+  std::string LocationServiceCode;                       // decoded; nothing reads it yet
+  std::map<std::string, std::string> RegionalEndpoints;  // decoded; nothing reads it yet
+  std::string GlobalEndpoint;                            // decoded; nothing reads it yet
+  std::string RegionalEndpointPattern;                   // decoded; nothing reads it yet
   std::string ApiStyle;
   ApiNameList ApiNames;
 

@@ -27,8 +27,7 @@ namespace {
 constexpr const char* kStamp = "2024/03/05 07:08:09 ";
 
 std::shared_ptr<const Reader> treeReader(const resource::Tree& tree, std::ostream& err) {
-  testing::UseUtcAsLocalTime();
-  return std::make_shared<resource::Reader>(tree, err, [] { return testing::Utc(2024, 3, 5, 7, 8, 9); });
+  return std::make_shared<resource::Reader>(tree, err, testing::FixedLocalTime(testing::Utc(2024, 3, 5, 7, 8, 9)));
 }
 
 // Every behaviour holds for both ways to load: decoding products.json through

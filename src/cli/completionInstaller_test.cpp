@@ -17,22 +17,17 @@
 
 #include "cli/Context.h"
 #include "cli/Output.h"
+#include "testing/TempHome.h"
 
 namespace tarvo::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A temporary directory whose files the tests name as dir / "name".
 struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tarvo-installer-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+  testing::TempHome home;
+  const std::string path = home.path();
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 

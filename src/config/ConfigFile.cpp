@@ -107,7 +107,10 @@ Result<ConfigurationLock> LockConfiguration(const World& world, const LockWait& 
   if (Status made = makeConfigDirectory(dir); !made.ok()) {
     return Error::Plain("cannot create the configuration directory " + dir + ": " + made.error().text);
   }
-  Result<DirectoryLock> lock = LockDirectory(dir, wait);
+  LockWait worldWait = wait;
+  if (!worldWait.now) worldWait.now = world.now;
+  if (!worldWait.sleep) worldWait.sleep = world.sleep;
+  Result<DirectoryLock> lock = LockDirectory(dir, worldWait);
   if (!lock.ok()) return lock.error();
   return ConfigurationLock(std::move(lock.value()));
 }
@@ -187,7 +190,7 @@ Result<Profile> LoadProfileWithContext(const World& world, cli::Context& ctx, st
     if (!loaded.ok()) return loaded.error();
     profile = std::move(loaded.value());
   }
-  profile.OverwriteWithFlags(ctx);
+  profile.OverwriteWithFlags(ctx.Flags());
   return profile;
 }
 
@@ -204,7 +207,7 @@ Profile Configuration::GetCurrentProfile(const World& world, cli::Context& ctx) 
     }
   }
   Profile profile = GetProfile(name).first;
-  profile.OverwriteWithFlags(ctx);
+  profile.OverwriteWithFlags(ctx.Flags());
   return profile;
 }
 

@@ -112,22 +112,10 @@ class decoder {
       mismatch(v, "field profiles", "profile");
       return;
     }
-    struct Field {
-      const char* key;
-      std::string Profile::*member;
-    };
-    static const Field fields[] = {
-        {"name", &Profile::Name},
-        {"region", &Profile::RegionId},
-        {"access_key_id", &Profile::AccessKeyId},
-        {"access_key_secret", &Profile::AccessKeySecret},
-        {"language", &Profile::Language},
-        {"protocol", &Profile::Protocol},
-    };
     for (const auto& [key, value] : v.Members()) {
-      for (const Field& f : fields) {
-        if (keyMatches(key, f.key)) {
-          decodeString(value, p.*f.member, std::string("profiles.") + f.key);
+      for (const ProfileField& f : kProfileFields) {
+        if (!f.key.empty() && keyMatches(key, f.key)) {
+          decodeString(value, p.*f.member, "profiles." + std::string(f.key));
           break;
         }
       }
@@ -206,12 +194,13 @@ Loaded NewConfigFromBytes(std::string_view bytes) {
 std::string encodeProfile(const Profile& p, std::string_view indent) {
   const std::string inner = std::string(indent) + "\t";
   std::string out = "{\n";
-  appendMember(out, inner, "name", p.Name, Then::kMore);
-  appendMember(out, inner, "region", p.RegionId, Then::kMore);
-  appendMember(out, inner, "access_key_id", p.AccessKeyId, Then::kMore);
-  appendMember(out, inner, "access_key_secret", p.AccessKeySecret, Then::kMore);
-  appendMember(out, inner, "language", p.Language, Then::kMore);
-  appendMember(out, inner, "protocol", p.Protocol, Then::kEnd);
+  std::string_view last;
+  for (const ProfileField& f : kProfileFields) {
+    if (!f.key.empty()) last = f.key;
+  }
+  for (const ProfileField& f : kProfileFields) {
+    if (!f.key.empty()) appendMember(out, inner, f.key, p.*f.member, f.key == last ? Then::kEnd : Then::kMore);
+  }
   out += indent;
   out += "}";
   return out;

@@ -14,37 +14,13 @@
 #include "base/DirectoryLock.h"
 #include "base/Result.h"
 #include "base/World.h"
+#include "config/Profile.h"
 
 namespace tarvo::cli {
 class Context;
 }
 
 namespace tarvo::config {
-
-struct Configuration;
-
-// Only "AK" and "" are ever assigned.
-using AuthenticateMode = std::string;
-
-// One named set of settings.
-struct Profile {
-  std::string Name;
-  std::string RegionId;
-  std::string AccessKeyId;
-  std::string AccessKeySecret;
-  std::string Language;
-  std::string Protocol;
-  // Neither is stored in the file (both would use the key "_").
-  std::string OutputFormat;
-  AuthenticateMode Mode;
-  // The configuration the profile was loaded from; set by LoadProfile only.
-  std::shared_ptr<const Configuration> parent;
-
-  // Copies the override flags that were given on the command line
-  // (access-key-id, access-key-secret, region, language, protocol) into the
-  // profile; a given flag wins even when its value is empty.
-  void OverwriteWithFlags(cli::Context& ctx);
-};
 
 // A profile with the defaults: "default_region", "zh", "https", "json".
 Profile NewProfile(const std::string& name);
@@ -53,7 +29,7 @@ Profile NewProfile(const std::string& name);
 struct Configuration {
   std::string CurrentProfile;
   std::vector<Profile> Profiles;
-  std::string MetaPath;
+  std::string MetaPath;  // kept from the file and written back; nothing reads it
   // An empty list is written as null when it was read as null or built from
   // nothing (a migration without profiles), and as [] otherwise.
   bool profilesNull = true;
@@ -131,7 +107,8 @@ class ConfigurationLock {
   DirectoryLock lock_;
 };
 // Locks GetConfigPath() (creating it if needed), waiting up to 10 s for
-// another process; a lock this process already holds is not taken again.
+// another process, by the world's clock and sleep unless wait brings its
+// own; a lock this process already holds is not taken again.
 // A directory that cannot be created is the error "cannot create the
 // configuration directory <dir>: <system error>".
 Result<ConfigurationLock> LockConfiguration(const World& world, const LockWait& wait = {});

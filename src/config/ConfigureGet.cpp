@@ -19,8 +19,10 @@ cli::CommandPtr NewConfigureGetCommand(const World& world) {
 namespace {
 
 bool hasAnyField(const Profile& p) {
-  return !p.Name.empty() || !p.RegionId.empty() || !p.AccessKeyId.empty() || !p.AccessKeySecret.empty() ||
-         !p.Language.empty() || !p.Protocol.empty() || !p.OutputFormat.empty() || !p.Mode.empty();
+  for (const ProfileField& field : kProfileFields) {
+    if (!(p.*field.member).empty()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -50,25 +52,25 @@ Status doConfigureGet(const World& world, cli::Context& ctx, const cli::Args& ar
 
   if (args.empty() && hasAnyField(profile)) {
     Profile shown = profile;
-    shown.AccessKeySecret = MosaicString(profile.AccessKeySecret, 3);
+    for (const ProfileField& field : kProfileFields) {
+      if (field.secret) shown.*field.member = MosaicString(profile.*field.member, 3);
+    }
     cli::Println(w, encodeProfile(shown, ""));
     cli::Print(w, "\n");
     return Success();
   }
 
   for (const std::string& key : args) {
-    if (key == "mode") {
-      cli::Print(w, "mode=" + profile.Mode + "\n");
-    } else if (key == "region") {
-      cli::Print(w, profile.RegionId);
-    } else if (key == "profile") {
-      cli::Print(w, "profile=" + profile.Name + "\n");
-    } else if (key == "language") {
-      cli::Print(w, "language=" + profile.Language + "\n");
-    } else if (key == "access-key-id") {
-      cli::Print(w, "access-key-id=" + MosaicString(profile.AccessKeyId, 3) + "\n");
-    } else if (key == "access-key-secret") {
-      cli::Print(w, "access-key-secret=" + MosaicString(profile.AccessKeySecret, 3) + "\n");
+    for (const ProfileField& field : kProfileFields) {
+      if (field.getForm == GetForm::kHidden || key != field.getName) continue;
+      const std::string& value = profile.*field.member;
+      switch (field.getForm) {
+        case GetForm::kLine: cli::Print(w, key + "=" + value + "\n"); break;
+        case GetForm::kMasked: cli::Print(w, key + "=" + MosaicString(value, 3) + "\n"); break;
+        case GetForm::kBare: cli::Print(w, value); break;
+        case GetForm::kHidden: break;
+      }
+      break;
     }
   }
   cli::Print(w, "\n");

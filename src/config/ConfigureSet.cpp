@@ -44,11 +44,7 @@ Status doConfigureSet(const World& world, std::ostream& w, cli::FlagSet& flags) 
   }
 
   profile.Mode = "AK";
-  profile.AccessKeyId = cli::GetStringOrDefault(AccessKeyIdFlag(flags), profile.AccessKeyId);
-  profile.AccessKeySecret = cli::GetStringOrDefault(AccessKeySecretFlag(flags), profile.AccessKeySecret);
-  profile.RegionId = cli::GetStringOrDefault(RegionFlag(flags), profile.RegionId);
-  profile.Language = cli::GetStringOrDefault(LanguageFlag(flags), profile.Language);
-  profile.Protocol = cli::GetStringOrDefault(ProtocolFlag(flags), profile.Protocol);
+  profile.OverwriteWithFlags(flags);
   profile.OutputFormat = "json";
 
   cfg.PutProfile(profile);

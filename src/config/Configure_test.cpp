@@ -18,7 +18,9 @@
 #include "cli/Output.h"
 #include "config/Configuration.h"
 #include "config/Flags.h"
-#include "testing/MapReader.h"
+#include "resource/Reader.h"
+#include "tarvo_fixture_catalogue.h"
+#include "tarvo_fixture_catalogue_index.h"
 #include "testing/World.h"
 
 namespace tarvo::config {
@@ -52,13 +54,12 @@ class ConfigureTest : public ::testing::Test {
     return s.str();
   }
 
-  // The root command as the entry point builds it, over a catalogue without
-  // products.
+  // The root command as the entry point builds it, over the fixture catalogue.
   Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
     fake_.Reset(input);
     Outcome r;
     started_ = false;
-    Result<app::RootCommand> root = app::NewRootCommand(fake_.world(), emptyCatalogue());
+    Result<app::RootCommand> root = app::NewRootCommand(fake_.world(), fixtureCatalogue());
     started_ = true;
     if (!root.ok()) {
       r.err = root.error().text;
@@ -71,8 +72,10 @@ class ConfigureTest : public ::testing::Test {
     return r;
   }
 
-  static app::Catalogue emptyCatalogue() {
-    return app::Catalogue{testing::NewMapReader({{"products.json", R"({"products": []})"}}), nullptr};
+  app::Catalogue fixtureCatalogue() {
+    return app::Catalogue{std::make_shared<resource::Reader>(testing::FixtureCatalogue(), fake_.err,
+                                                             testing::FixedLocalTime(fake_.clock)),
+                          &testing::FixtureCatalogueIndex()};
   }
 
   // A loader that start-up passes by: the real one until the command runs,
@@ -180,7 +183,8 @@ TEST_F(ConfigureTest, SaveFailuresAreReportedAndEndWithStatusOne) {
 TEST_F(ConfigureTest, TheLockIsTakenOncePerProcess) {
   LockWait noWait;
   noWait.timeout = std::chrono::milliseconds(0);
-  noWait.sleep = [](std::chrono::milliseconds) {};
+  noWait.now = [] { return std::chrono::system_clock::time_point{}; };
+  noWait.sleep = [](std::chrono::nanoseconds) {};
   const std::string dir = home_ + "/.tarvo";
   {
     Result<ConfigurationLock> outer = LockConfiguration(fake_.world(), noWait);

@@ -100,13 +100,4 @@ cli::Flag* ProtocolFlag(cli::FlagSet& fs) { return fs.Get("protocol"); }
 cli::Flag* LanguageFlag(cli::FlagSet& fs) { return fs.Get("language"); }
 cli::Flag* ConfigurePathFlag(cli::FlagSet& fs) { return fs.Get("config-path"); }
 
-void Profile::OverwriteWithFlags(cli::Context& ctx) {
-  cli::FlagSet& fs = ctx.Flags();
-  AccessKeyId = cli::GetStringOrDefault(AccessKeyIdFlag(fs), AccessKeyId);
-  AccessKeySecret = cli::GetStringOrDefault(AccessKeySecretFlag(fs), AccessKeySecret);
-  RegionId = cli::GetStringOrDefault(RegionFlag(fs), RegionId);
-  Language = cli::GetStringOrDefault(LanguageFlag(fs), Language);
-  Protocol = cli::GetStringOrDefault(ProtocolFlag(fs), Protocol);
-}
-
 }  // namespace tarvo::config

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,5 +103,8 @@ struct HttpTransport {
   virtual FailureKind LastFailure() const { return FailureKind::kMaybeSent; }
   virtual ~HttpTransport() = default;
 };
+
+// Makes a new transport for one API call.
+using TransportFactory = std::function<std::unique_ptr<HttpTransport>()>;
 
 }  // namespace tarvo::http

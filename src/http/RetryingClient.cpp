@@ -153,7 +153,7 @@ nanoseconds RetryingClient::waitAfterRefusal(int nextAttempt, const Response& re
 }
 
 void RetryingClient::logFailure(int attempt, const std::string& text) {
-  log_ << FormatLogTime(ToLocalTime(world_.now())) << " ERROR " << kComponentName << " " << text << ", Attempt "
+  log_ << FormatLogTime(world_.localTime(world_.now())) << " ERROR " << kComponentName << " " << text << ", Attempt "
        << attempt << "\n"
        << std::flush;
 }

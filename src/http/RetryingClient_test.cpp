@@ -15,28 +15,22 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-// A clock that advances one second and one microsecond per reading, a sleep
-// that only records, and a "random" source that answers a fixed fraction of
-// its bound.
+// The fake world with a clock that advances one second and one microsecond
+// per reading and stands still while the code sleeps, and "random" numbers
+// at fraction of their bound (0 unless set).
 struct Recorder {
-  std::vector<nanoseconds> waits;
-  std::vector<std::int64_t> bounds;
+  testing::FakeWorld fake;
+  World& world = fake.world();
+  const std::vector<nanoseconds>& waits = fake.sleeps;
+  const std::vector<std::int64_t>& bounds = fake.randomBounds;
+  double& fraction = fake.randomFraction;
   int readings = 0;
-  double fraction = 0;  // r = fraction * bound, kept below bound
-
-  World world;
 
   Recorder() {
-    testing::UseUtcAsLocalTime();
+    fraction = 0;
     world.now = [this] {
       ++readings;
       return testing::Utc(2024, 3, 5, 7, 8, 8 + readings, 123455 + readings);
-    };
-    world.sleep = [this](nanoseconds wait) { waits.push_back(wait); };
-    world.random = [this](std::int64_t bound) {
-      bounds.push_back(bound);
-      auto r = static_cast<std::int64_t>(fraction * static_cast<double>(bound));
-      return std::min(r, bound - 1);
     };
   }
 };

@@ -61,21 +61,17 @@ void setInterruptText(const std::string& text) {
 }
 
 // The real outside world. Each part is a plain function until it is used:
-// the random generator is seeded, and libcurl loaded, only by an API call.
+// the random generator is seeded only by an API call.
 tarvo::World realWorld() {
   using namespace tarvo;
   World world;
   world.getenv = getEnv;
   world.userHome = userHomeFromDatabase;
   world.now = [] { return std::chrono::system_clock::now(); };
+  world.localTime = ToLocalTime;
   world.out = &std::cout;
   world.err = &std::cerr;
   world.in = &std::cin;
-  world.newTransport = []() -> std::unique_ptr<http::HttpTransport> {
-    http::CurlOptions options;
-    options.getenv = getEnv;
-    return std::make_unique<http::CurlTransport>(std::move(options));
-  };
   world.sleep = [](std::chrono::nanoseconds wait) { std::this_thread::sleep_for(wait); };
   world.random = [](std::int64_t bound) {
     static std::mt19937_64 generator{std::random_device{}()};
@@ -86,6 +82,13 @@ tarvo::World realWorld() {
   return world;
 }
 
+// A libcurl transport for one API call; libcurl is loaded by its first request.
+std::unique_ptr<tarvo::http::HttpTransport> newCurlTransport() {
+  tarvo::http::CurlOptions options;
+  options.getenv = getEnv;
+  return std::make_unique<tarvo::http::CurlTransport>(std::move(options));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,9 +97,11 @@ int main(int argc, char** argv) {
   // like any failed write, instead of killing the process mid-save.
   std::signal(SIGXFSZ, SIG_IGN);
   const World world = realWorld();
-  auto catalogue = std::make_shared<resource::Reader>(resource::Metadatas(), *world.err, world.now);
+  auto catalogue = std::make_shared<resource::Reader>(resource::Metadatas(), *world.err,
+                                                      [&world] { return world.localTime(world.now()); });
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int code = app::Run(world, app::Catalogue{std::move(catalogue), &resource::MetadatasIndex()}, args);
+  const int code =
+      app::Run(world, app::Catalogue{std::move(catalogue), &resource::MetadatasIndex()}, newCurlTransport, args);
   world.out->flush();
   // Ends the process here, skipping the destructors of the catalogue and the
   // command tree: freeing them piece by piece costs a completion run more

@@ -239,31 +239,44 @@ Result<std::string> EndpointFor(const CallSettings& settings, std::string_view p
   return value;
 }
 
+namespace {
+
+// Whether the field's flag was given or its variable is set.
+bool givenOutsideProfile(const config::ProfileField& field, cli::FlagSet& fs, const Getenv& getenv) {
+  return fs.Assigned(std::string(field.flag)) || !getenv(std::string(field.variable)).empty();
+}
+
+}  // namespace
+
 bool KeysOutsideProfile(cli::FlagSet& fs, const Getenv& getenv) {
   if (fs.Assigned("profile")) return false;
-  return (fs.Assigned("access-key-id") || !getenv("TARVO_ACCESS_KEY_ID").empty()) &&
-         (fs.Assigned("access-key-secret") || !getenv("TARVO_ACCESS_KEY_SECRET").empty());
+  return givenOutsideProfile(config::FieldOf(&config::Profile::AccessKeyId), fs, getenv) &&
+         givenOutsideProfile(config::FieldOf(&config::Profile::AccessKeySecret), fs, getenv);
 }
 
 Status ApplyEnvironmentProfile(CallProfile& profile, cli::FlagSet& fs, const Getenv& getenv) {
-  const std::string id = getenv("TARVO_ACCESS_KEY_ID");
-  const std::string secret = getenv("TARVO_ACCESS_KEY_SECRET");
+  // The key pair comes whole or not at all.
+  const std::string idVariable(config::FieldOf(&config::Profile::AccessKeyId).variable);
+  const std::string secretVariable(config::FieldOf(&config::Profile::AccessKeySecret).variable);
+  const std::string id = getenv(idVariable);
+  const std::string secret = getenv(secretVariable);
   Status keys = Success();
   if (id.empty() != secret.empty()) {
-    const char* set = id.empty() ? "TARVO_ACCESS_KEY_SECRET" : "TARVO_ACCESS_KEY_ID";
-    const char* missing = id.empty() ? "TARVO_ACCESS_KEY_ID" : "TARVO_ACCESS_KEY_SECRET";
-    keys = Error::Plain(std::string(set) + " is set but " + missing + " is not: set both or neither");
+    const std::string& set = id.empty() ? secretVariable : idVariable;
+    const std::string& missing = id.empty() ? idVariable : secretVariable;
+    keys = Error::Plain(set + " is set but " + missing + " is not: set both or neither");
   }
   // Who names a profile means it: the environment does not overrule it.
   if (fs.Assigned("profile")) return keys;
-  if (keys.ok() && !id.empty()) {
-    if (!fs.Assigned("access-key-id")) profile.AccessKeyId = id;
-    if (!fs.Assigned("access-key-secret")) profile.AccessKeySecret = secret;
+  // A field's flag wins over its variable. The other fields apply also when
+  // the keys are refused, so that the region is the same whatever the caller
+  // checks before reporting that.
+  for (const config::ProfileField& field : config::kProfileFields) {
+    if (field.variable.empty()) continue;
+    if (!keys.ok() && (field.variable == idVariable || field.variable == secretVariable)) continue;
+    std::string value = getenv(std::string(field.variable));
+    if (!value.empty() && !fs.Assigned(std::string(field.flag))) profile.*field.member = std::move(value);
   }
-  // Also when the keys are refused, so that the region is the same
-  // whatever the caller checks before reporting that.
-  const std::string region = getenv("TARVO_REGION");
-  if (!region.empty() && !fs.Assigned("region")) profile.RegionId = region;
   return keys;
 }
 

@@ -17,11 +17,13 @@ CallHook& hookdo() {
   return hook;
 }
 
-Commando::Commando(const World& world, CallProfile profile, catalogue::Repository repo, ProfileLoader loadProfile)
+Commando::Commando(const World& world, http::TransportFactory newTransport, CallProfile profile,
+                   catalogue::Repository repo, ProfileLoader loadProfile)
     : profile_(std::move(profile)),
       library_(*world.out, profile_.Language, std::move(repo)),
       loadProfile_(std::move(loadProfile)),
       world_(world),
+      newTransport_(std::move(newTransport)),
       getenv_(world.getenv ? world.getenv : Getenv([](const std::string&) { return std::string(); })) {}
 
 Status Commando::Main(cli::Context& ctx, const cli::Args& args) {
@@ -63,10 +65,11 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
   }
   catalogue::Product target = *product;
   if (!endpoint->empty()) target.Domain = endpoint.value();
-  if (Status st = basic.Init(ctx, target); !st.ok()) return st.error();
+  if (Status st = basic.Init(target); !st.ok()) return st.error();
   auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
   if (!found) return NewInvalidApiError(apiOrMethod, *product);
-  return std::unique_ptr<Invoker>(std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_, settings_));
+  return std::unique_ptr<Invoker>(
+      std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_, newTransport_, settings_));
 }
 
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {

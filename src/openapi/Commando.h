@@ -26,8 +26,10 @@ CallHook& hookdo();
 // The product dispatcher bound to the root command: `tarvo <product> <ApiName> --Param value`.
 class Commando {
  public:
-  // Replies and dumps go to world.out, the HTTP client's log lines to world.err.
-  Commando(const World& world, CallProfile profile, catalogue::Repository repo, ProfileLoader loadProfile);
+  // Replies and dumps go to world.out, the HTTP client's log lines to
+  // world.err; each API call sends through a transport newTransport makes.
+  Commando(const World& world, http::TransportFactory newTransport, CallProfile profile, catalogue::Repository repo,
+           ProfileLoader loadProfile);
 
   Status Main(cli::Context& ctx, const cli::Args& args);
   Status Help(cli::Context& ctx, const cli::Args& args);
@@ -49,6 +51,7 @@ class Commando {
   Library library_;
   ProfileLoader loadProfile_;
   const World& world_;
+  http::TransportFactory newTransport_;
   Getenv getenv_;  // world's, or one where every variable is unset
 };
 

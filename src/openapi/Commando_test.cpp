@@ -74,7 +74,7 @@ std::shared_ptr<const catalogue::Reader> fixtureCatalogue() {
   });
 }
 
-// The one transport of a call, handed out by World::newTransport.
+// The one transport of a call, handed out by the root command's transport factory.
 class Forward : public http::HttpTransport {
  public:
   explicit Forward(http::HttpTransport& to) : to_(to) {}
@@ -99,7 +99,16 @@ struct Outcome {
 // current profile it lacks).
 struct Harness {
   testing::FakeTransport fake;
-  CallProfile profile{"default", "qb-north-1", "KEYID", "secret", "en", "https"};
+  CallProfile profile = [] {
+    CallProfile p;
+    p.Name = "default";
+    p.RegionId = "qb-north-1";
+    p.AccessKeyId = "KEYID";
+    p.AccessKeySecret = "secret";
+    p.Language = "en";
+    p.Protocol = "https";
+    return p;
+  }();
   bool unknownProfile = false;
   std::vector<nanoseconds> waits;
   std::map<std::string, std::string> env;
@@ -109,17 +118,16 @@ struct Harness {
   Outcome run(const cli::Args& args) {
     testing::FakeWorld fakeWorld;
     // Log lines are in local time: one that is not UTC shows it.
-    ::setenv("TZ", "CST-8", 1);
-    ::tzset();
+    fakeWorld.utcOffset = std::chrono::hours(8);
     World& world = fakeWorld.world();
     for (const auto& [name, value] : env) fakeWorld.env[name] = value;
     world.now = fixedNow;
     if (tick > 0)
       world.now = [this, readings = 0]() mutable { return fixedNow() + std::chrono::seconds(tick * readings++); };
-    world.newTransport = [this] { return std::make_unique<Forward>(fake); };
     world.sleep = [this](nanoseconds d) { waits.push_back(d); };
     writeConfiguration(world);
-    Result<app::RootCommand> root = app::NewRootCommand(world, app::Catalogue{fixtureCatalogue(), nullptr});
+    Result<app::RootCommand> root = app::NewRootCommand(world, app::Catalogue{fixtureCatalogue(), nullptr},
+                                                        [this] { return std::make_unique<Forward>(fake); });
     if (!root.ok()) return Outcome{"", root.error().text, -1};
     const int status = root->Execute(args);
     // The dump shares standard output with the reply.
@@ -129,14 +137,7 @@ struct Harness {
   void writeConfiguration(const World& world) const {
     config::Configuration file;
     file.CurrentProfile = unknownProfile ? "nope" : profile.Name;
-    config::Profile p;
-    p.Name = profile.Name;
-    p.RegionId = profile.RegionId;
-    p.AccessKeyId = profile.AccessKeyId;
-    p.AccessKeySecret = profile.AccessKeySecret;
-    p.Language = profile.Language;
-    p.Protocol = profile.Protocol;
-    file.PutProfile(p);
+    file.PutProfile(profile);
     ASSERT_TRUE(config::SaveConfiguration(world, file).ok());
   }
 };

@@ -43,7 +43,7 @@ std::string NewUuid(const World& world) {
   return text;
 }
 
-Status BasicInvoker::Init(cli::Context&, const catalogue::Product& p) {
+Status BasicInvoker::Init(const catalogue::Product& p) {
   product = p;
   sdk::baseRequest base = sdk::defaultBaseRequest();
   base.Scheme.clear();
@@ -285,9 +285,9 @@ class DeadlineTransport : public http::HttpTransport {
 }  // namespace
 
 Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
-  std::unique_ptr<http::HttpTransport> transport = world_->newTransport();
+  std::unique_ptr<http::HttpTransport> transport = newTransport_();
   std::optional<http::Trace> trace;
-  if (settings_.debug) trace.emplace(*world_->err, std::vector<std::string>{basic_.profile->AccessKeySecret});
+  if (settings_.debug) trace.emplace(*world_->err, config::SecretValues(*basic_.profile));
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr,
                                             settings_.tlsHandshakeTimeout};
   if (deadline_) transport = std::make_unique<DeadlineTransport>(std::move(transport), *deadline_, *world_);

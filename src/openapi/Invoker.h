@@ -49,7 +49,7 @@ class BasicInvoker {
   BasicInvoker(const CallProfile& p, cli::FlagSet& knownFlags) : profile(&p), flags(&knownFlags) {}
   // Binds the record to the product and the profile's region; fails with a
   // tip when either the region or the product's endpoint host is missing.
-  Status Init(cli::Context& ctx, const catalogue::Product& product);
+  Status Init(const catalogue::Product& product);
 
   const CallProfile* profile;
   std::unique_ptr<sdk::CommonRequest> request;
@@ -60,8 +60,13 @@ class BasicInvoker {
 // The one invoker: every API is called in the RPC style.
 class RpcInvoker : public Invoker {
  public:
-  RpcInvoker(BasicInvoker basic, catalogue::Api api, const World& world, CallSettings settings = {})
-      : basic_(std::move(basic)), api_(std::move(api)), world_(&world), settings_(std::move(settings)) {}
+  RpcInvoker(BasicInvoker basic, catalogue::Api api, const World& world, http::TransportFactory newTransport,
+             CallSettings settings = {})
+      : basic_(std::move(basic)),
+        api_(std::move(api)),
+        world_(&world),
+        newTransport_(std::move(newTransport)),
+        settings_(std::move(settings)) {}
 
   Status Prepare(cli::Context& ctx) override;
   Result<Reply> Call() override;
@@ -96,6 +101,7 @@ class RpcInvoker : public Invoker {
   BasicInvoker basic_;
   catalogue::Api api_;
   const World* world_;
+  http::TransportFactory newTransport_;
   CallSettings settings_;
   std::optional<std::string> filledToken_;
   // Whether the request carries a non-empty ClientToken, as last built.

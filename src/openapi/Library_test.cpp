@@ -66,9 +66,8 @@ Screen productHelp(const ReaderMaker& makeReader, const catalogue::Index* index,
 
 ReaderMaker embeddedTree() {
   return [](std::ostream& err) -> std::shared_ptr<const catalogue::Reader> {
-    testing::UseUtcAsLocalTime();
     return std::make_shared<resource::Reader>(testing::FixtureCatalogue(), err,
-                                              [] { return testing::Utc(2024, 3, 5, 7, 8, 9); });
+                                              testing::FixedLocalTime(testing::Utc(2024, 3, 5, 7, 8, 9)));
   };
 }
 

@@ -6,18 +6,13 @@
 
 #include "base/Result.h"
 #include "cli/Context.h"
+#include "config/Profile.h"
 
 namespace tarvo::openapi {
 
-// What one call needs of the user's profile.
-struct CallProfile {
-  std::string Name;
-  std::string RegionId;
-  std::string AccessKeyId;
-  std::string AccessKeySecret;
-  std::string Language;
-  std::string Protocol;
-};
+// What one call needs of the user's profile: the profile itself, so that a
+// field added to config::kProfileFields reaches the call without copying.
+using CallProfile = config::Profile;
 
 // The profile of this run with the command line's overrides applied. When
 // the configuration file itself cannot be used, profile holds the load's

@@ -31,9 +31,6 @@ struct ReplyOptions {
   // --query or --output was given: the caller wants a result of a known
   // shape on standard output, and nothing else there.
   bool shaped = false;
-
-  // Whether the reply is printed as the plain call always printed it.
-  bool plain() const { return !query && format == output::Format::kJson && !allPages && !wait; }
 };
 
 // Adds --query, --output, --all-pages, --wait-until, --wait-interval and

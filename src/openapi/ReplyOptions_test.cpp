@@ -64,7 +64,10 @@ TEST(ReadReplyOptions, Errors) {
 TEST(ReadReplyOptions, Values) {
   auto none = read({});
   ASSERT_TRUE(none.ok());
-  EXPECT_TRUE(none->plain());
+  EXPECT_FALSE(none->query.has_value());
+  EXPECT_EQ(none->format, output::Format::kJson);
+  EXPECT_FALSE(none->allPages);
+  EXPECT_FALSE(none->wait.has_value());
 
   auto all = read({{"query", "a"}, {"output", "table"}, {"all-pages", ""}});
   ASSERT_TRUE(all.ok()) << all.error().text;

@@ -29,7 +29,7 @@ Result<std::string> Reader::ReadFrom(std::string_view path) const {
 }
 
 Error Reader::fail(std::string text) const {
-  const LocalTime t = ToLocalTime(clock_());
+  const LocalTime t = clock_();
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.year, t.month, t.day,
                 t.hour, t.minute, t.second);

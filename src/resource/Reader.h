@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "base/Result.h"
+#include "base/World.h"
 #include "catalogue/Reader.h"
 #include "resource/Tree.h"
 
 namespace tarvo::resource {
 
-// The world's clock; a log line shows its reading in local time.
-using Clock = std::function<std::chrono::system_clock::time_point()>;
+// The world's clock read as local time, as a log line shows it.
+using Clock = std::function<LocalTime()>;
 
 // Reads the catalogue from an embedded tree whose files sit under
 // "api-meta/". A failed read is logged as one time-stamped line on the error

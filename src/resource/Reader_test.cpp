@@ -11,10 +11,7 @@
 namespace tarvo::resource {
 namespace {
 
-Clock fixedClock() {
-  testing::UseUtcAsLocalTime();
-  return [] { return testing::Utc(2024, 3, 5, 7, 8, 9, 999999); };
-}
+Clock fixedClock() { return testing::FixedLocalTime(testing::Utc(2024, 3, 5, 7, 8, 9, 999999)); }
 
 TEST(ResourceReader, ReadsByExactCleanPath) {
   struct Case {

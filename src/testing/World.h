@@ -1,13 +1,15 @@
 #pragma once
 
 // A fake outside world for tests: a map for the environment, a fixed clock,
-// string streams, a temporary home, and local time that reads as UTC so
-// that log lines are exact.
+// string streams, a temporary home, and local time that reads as UTC (or a
+// set offset from it) so that log lines are exact.
 
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "base/World.h"
-#include "http/HttpTransport.h"
 #include "testing/TempHome.h"
 
 namespace tarvo::testing {
@@ -37,7 +38,13 @@ inline std::chrono::system_clock::time_point Utc(int year, int month, int day, i
          microseconds{microsecond};
 }
 
-// Local time becomes UTC for the rest of the test program.
+// A clock for log lines that always reads t, as UTC.
+inline std::function<LocalTime()> FixedLocalTime(std::chrono::system_clock::time_point t) {
+  return [t] { return ToOffsetTime(t, std::chrono::seconds(0)); };
+}
+
+// Local time becomes UTC for the rest of the test program. Only for worlds
+// whose local time still comes from the process (none of FakeWorld's).
 inline void UseUtcAsLocalTime() {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
@@ -48,13 +55,12 @@ inline void UseUtcAsLocalTime() {
 // between runs), standard input reads from in, the outputs go to out and
 // err, the clock stands at 2024-03-05 07:08:09 UTC and moves only when the
 // code sleeps (each sleep is recorded in sleeps and returns at once), random
-// numbers are half their bound (each bound recorded in randomBounds), local
-// time reads as UTC, and a transport is a test failure unless newTransport
-// is replaced. Not copyable: world() refers into it.
+// numbers are randomFraction of their bound, half unless set, and below it
+// (each bound recorded in randomBounds), and local time reads as UTC moved
+// by utcOffset. Not copyable: world() refers into it.
 class FakeWorld {
  public:
   FakeWorld() {
-    UseUtcAsLocalTime();
     env["HOME"] = home.path();
     world_.getenv = [this](const std::string& name) {
       auto found = env.find(name);
@@ -62,19 +68,18 @@ class FakeWorld {
     };
     world_.userHome = [this] { return userHome; };
     world_.now = [this] { return clock; };
+    world_.localTime = [this](std::chrono::system_clock::time_point t) { return ToOffsetTime(t, utcOffset); };
     world_.out = &out;
     world_.err = &err;
     world_.in = &in;
-    world_.newTransport = []() -> std::unique_ptr<http::HttpTransport> {
-      throw std::logic_error("this test's world has no transport");
-    };
     world_.sleep = [this](std::chrono::nanoseconds wait) {
       sleeps.push_back(wait);
       clock += std::chrono::duration_cast<std::chrono::system_clock::duration>(wait);
     };
     world_.random = [this](std::int64_t bound) {
       randomBounds.push_back(bound);
-      return bound / 2;
+      const auto r = static_cast<std::int64_t>(static_cast<long double>(randomFraction) * bound);
+      return std::min(r, bound - 1);
     };
   }
   FakeWorld(const FakeWorld&) = delete;
@@ -100,6 +105,8 @@ class FakeWorld {
   std::chrono::system_clock::time_point clock = Utc(2024, 3, 5, 7, 8, 9);
   std::vector<std::chrono::nanoseconds> sleeps;
   std::vector<std::int64_t> randomBounds;
+  double randomFraction = 0.5;
+  std::chrono::seconds utcOffset{0};
 
  private:
   World world_;
