@@ -22,7 +22,7 @@ void printPlain(const Reply& reply, std::ostream& out) {
 // page's values are freed before the next page comes.
 class ListText {
  public:
-  explicit ListText(output::Format format) : indented_(format == output::Format::kJson) {}
+  explicit ListText(output::PageItems pages) : indented_(pages == output::PageItems::kIndented) {}
 
   void Add(const std::vector<std::string>& path, const std::vector<json::Value>& items) {
     path_ = path;
@@ -114,8 +114,9 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     if (!plan.ok()) return plan.error();
     if (!plan.value()) return Error::Plain("--all-pages: " + invoker.getApi().Name + " does not page");
     ItemTaker taker;
-    if (!options.query && options.format != output::Format::kTable) {
-      list.emplace(options.format);
+    const output::PageItems pages = output::RowOf(options.format).pages;
+    if (!options.query && pages != output::PageItems::kWhole) {
+      list.emplace(pages);
       taker = [&list](const std::vector<std::string>& path, std::vector<json::Value>& items) {
         list->Add(path, items);
       };

@@ -81,7 +81,8 @@ Result<ReplyOptions> ReadReplyOptions(const cli::FlagSet& fs) {
   if (const cli::Flag* f = find(fs, kOutput)) {
     std::optional<output::Format> format = output::ParseFormat(value(*f));
     if (!format) {
-      return Error::Plain("--output: unknown format \"" + EchoText(value(*f)) + "\" (use json, text, jsonl or table)");
+      return Error::Plain("--output: unknown format \"" + EchoText(value(*f)) + "\" (use " + output::FormatNames() +
+                          ")");
     }
     options.format = *format;
   }

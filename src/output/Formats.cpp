@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <vector>
 
+#include "base/Fatal.h"
 #include "base/Utf8.h"
 #include "output/DisplayWidth.h"
 
@@ -86,62 +88,6 @@ std::vector<const Value*> fieldsOver(const Value& object, const std::vector<std:
   return out;
 }
 
-// One line of tab-separated fields for a container, one field for a scalar;
-// an object over columns when given, else over its own keys.
-void appendLine(std::string& out, const Value& v, const std::vector<std::string_view>* columns = nullptr,
-                bool pictures = false) {
-  if (v.kind() == Value::Kind::kObject && columns != nullptr) {
-    bool first = true;
-    for (const Value* field : fieldsOver(v, *columns)) {
-      if (!first) out += '\t';
-      first = false;
-      if (field != nullptr) appendField(out, *field, pictures);
-    }
-  } else if (v.kind() == Value::Kind::kObject) {
-    bool first = true;
-    for (const Value::Member* m : sortedMembers(v)) {
-      if (!first) out += '\t';
-      first = false;
-      appendField(out, m->second, pictures);
-    }
-  } else if (v.kind() == Value::Kind::kArray) {
-    bool first = true;
-    for (const Value& item : v.Items()) {
-      if (!first) out += '\t';
-      first = false;
-      appendField(out, item, pictures);
-    }
-  } else {
-    appendField(out, v, pictures);
-  }
-  out += '\n';
-}
-
-std::string renderText(const Value& v, bool pictures = false) {
-  std::string out;
-  if (v.kind() == Value::Kind::kArray) {
-    const std::vector<std::string_view> columns = keyUnion(v);
-    for (const Value& item : v.Items()) appendLine(out, item, &columns, pictures);
-  } else {
-    appendLine(out, v, nullptr, pictures);
-  }
-  return out;
-}
-
-std::string renderJsonl(const Value& v) {
-  std::string out;
-  if (v.kind() == Value::Kind::kArray) {
-    for (const Value& item : v.Items()) {
-      out += json::WriteCompactReply(item);
-      out += '\n';
-    }
-  } else {
-    out += json::WriteCompactReply(v);
-    out += '\n';
-  }
-  return out;
-}
-
 // Rows of cells aligned by display width, two blanks between columns, the
 // last column unpadded so that no line ends in blanks.
 std::string alignRows(const std::vector<std::vector<std::string>>& rows) {
@@ -163,6 +109,62 @@ std::string alignRows(const std::vector<std::vector<std::string>>& rows) {
   return out;
 }
 
+// A scalar as a text field; containers as compact JSON. pictures: with
+// control characters made visible, as a table shows them.
+void writeField(std::ostream& out, const Value& v, const json::Hole& hole, bool pictures) {
+  if (pictures) {
+    std::string field;
+    appendField(field, v, true);
+    out << field;
+    return;
+  }
+  switch (v.kind()) {
+    case Value::Kind::kNull: break;
+    case Value::Kind::kString: out.write(v.AsString().data(), static_cast<std::streamsize>(v.AsString().size())); break;
+    default: json::WriteCompactReply(out, v, hole);
+  }
+}
+
+// One line of tab-separated fields for a container, one field for a scalar;
+// an object over columns when given, else over its own keys.
+void writeLine(std::ostream& out, const Value& v, const json::Hole& hole, const std::vector<std::string_view>* columns,
+               bool pictures) {
+  if (v.kind() == Value::Kind::kObject && columns != nullptr) {
+    bool first = true;
+    for (const Value* field : fieldsOver(v, *columns)) {
+      if (!first) out << '\t';
+      first = false;
+      if (field != nullptr) writeField(out, *field, hole, pictures);
+    }
+  } else if (v.kind() == Value::Kind::kObject) {
+    bool first = true;
+    for (const Value::Member* m : sortedMembers(v)) {
+      if (!first) out << '\t';
+      first = false;
+      writeField(out, m->second, hole, pictures);
+    }
+  } else if (v.kind() == Value::Kind::kArray) {
+    bool first = true;
+    for (const Value& item : v.Items()) {
+      if (!first) out << '\t';
+      first = false;
+      writeField(out, item, hole, pictures);
+    }
+  } else {
+    writeField(out, v, hole, pictures);
+  }
+  out << '\n';
+}
+
+void writeText(std::ostream& out, const Value& v, const json::Hole& hole, bool pictures) {
+  if (v.kind() == Value::Kind::kArray) {
+    const std::vector<std::string_view> columns = keyUnion(v);
+    for (const Value& item : v.Items()) writeLine(out, item, hole, &columns, pictures);
+  } else {
+    writeLine(out, v, hole, nullptr, pictures);
+  }
+}
+
 std::string cell(const Value& v) {
   std::string out;
   appendField(out, v, true);
@@ -179,7 +181,11 @@ std::string renderTable(const Value& v) {
       v.kind() == Value::Kind::kArray &&
       std::all_of(v.Items().begin(), v.Items().end(),
                   [](const Value& item) { return item.kind() == Value::Kind::kObject; });
-  if (!allObjects) return renderText(v, true);
+  if (!allObjects) {
+    std::ostringstream text;
+    writeText(text, v, {}, true);
+    return text.str();
+  }
   if (v.Items().empty()) return {};
   std::map<std::string_view, size_t> columns;
   for (const Value& item : v.Items()) {
@@ -200,99 +206,68 @@ std::string renderTable(const Value& v) {
   return alignRows(rows);
 }
 
-// The streamed forms of appendField and appendLine.
-void writeField(std::ostream& out, const Value& v, const json::Hole& hole) {
-  switch (v.kind()) {
-    case Value::Kind::kNull: break;
-    case Value::Kind::kString: out.write(v.AsString().data(), static_cast<std::streamsize>(v.AsString().size())); break;
-    default: json::WriteCompactReply(out, v, hole);
+void writeJson(std::ostream& out, const Value& v, const json::Hole& hole) {
+  json::WriteIndentedSorted(out, v, hole);
+  out << '\n';
+}
+
+void writeTextForm(std::ostream& out, const Value& v, const json::Hole& hole) { writeText(out, v, hole, false); }
+
+void writeJsonl(std::ostream& out, const Value& v, const json::Hole& hole) {
+  if (v.kind() != Value::Kind::kArray) {
+    json::WriteCompactReply(out, v, hole);
+    out << '\n';
+    return;
+  }
+  for (const Value& item : v.Items()) {
+    json::WriteCompactReply(out, item, hole);
+    out << '\n';
   }
 }
 
-void writeLine(std::ostream& out, const Value& v, const json::Hole& hole,
-               const std::vector<std::string_view>* columns = nullptr) {
-  if (v.kind() == Value::Kind::kObject && columns != nullptr) {
-    bool first = true;
-    for (const Value* field : fieldsOver(v, *columns)) {
-      if (!first) out << '\t';
-      first = false;
-      if (field != nullptr) writeField(out, *field, hole);
-    }
-  } else if (v.kind() == Value::Kind::kObject) {
-    bool first = true;
-    for (const Value::Member* m : sortedMembers(v)) {
-      if (!first) out << '\t';
-      first = false;
-      writeField(out, m->second, hole);
-    }
-  } else if (v.kind() == Value::Kind::kArray) {
-    bool first = true;
-    for (const Value& item : v.Items()) {
-      if (!first) out << '\t';
-      first = false;
-      writeField(out, item, hole);
-    }
-  } else {
-    writeField(out, v, hole);
-  }
-  out << '\n';
+void writeTable(std::ostream& out, const Value& v, const json::Hole&) {
+  const std::string text = renderTable(v);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
 
+const std::vector<FormatRow>& Formats() {
+  static const std::vector<FormatRow> rows = {
+      {"json", Format::kJson, PageItems::kIndented, writeJson},
+      {"text", Format::kText, PageItems::kCompact, writeTextForm},
+      {"jsonl", Format::kJsonl, PageItems::kCompact, writeJsonl},
+      {"table", Format::kTable, PageItems::kWhole, writeTable},
+  };
+  return rows;
+}
+
+const FormatRow& RowOf(Format format) {
+  for (const FormatRow& row : Formats()) {
+    if (row.format == format) return row;
+  }
+  FatalStop("an output format without a row in Formats()");
+}
+
 std::optional<Format> ParseFormat(std::string_view name) {
-  if (name == "json") return Format::kJson;
-  if (name == "text") return Format::kText;
-  if (name == "jsonl") return Format::kJsonl;
-  if (name == "table") return Format::kTable;
+  for (const FormatRow& row : Formats()) {
+    if (row.name == name) return row.format;
+  }
   return std::nullopt;
 }
 
-std::string Render(const Value& v, Format format) {
-  switch (format) {
-    case Format::kJson: return json::WriteIndentedSorted(v) + "\n";
-    case Format::kText: return renderText(v);
-    case Format::kJsonl: return renderJsonl(v);
-    case Format::kTable: return renderTable(v);
+std::string FormatNames() {
+  std::string names;
+  const std::vector<FormatRow>& rows = Formats();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) names += i + 1 == rows.size() ? " or " : ", ";
+    names += rows[i].name;
   }
-  return {};
+  return names;
 }
 
-}  // namespace tarvo::output
-
-namespace tarvo::output {
-
 void Write(std::ostream& out, const Value& v, Format format, const json::Hole& hole) {
-  switch (format) {
-    case Format::kJson:
-      json::WriteIndentedSorted(out, v, hole);
-      out << '\n';
-      return;
-    case Format::kJsonl:
-      if (v.kind() == Value::Kind::kArray) {
-        for (const Value& item : v.Items()) {
-          json::WriteCompactReply(out, item, hole);
-          out << '\n';
-        }
-      } else {
-        json::WriteCompactReply(out, v, hole);
-        out << '\n';
-      }
-      return;
-    case Format::kText:
-      if (v.kind() == Value::Kind::kArray) {
-        const std::vector<std::string_view> columns = keyUnion(v);
-        for (const Value& item : v.Items()) writeLine(out, item, hole, &columns);
-      } else {
-        writeLine(out, v, hole);
-      }
-      return;
-    case Format::kTable: {
-      const std::string text = renderTable(v);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      return;
-    }
-  }
+  RowOf(format).write(out, v, hole);
 }
 
 }  // namespace tarvo::output

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/Json.h"
 
@@ -13,26 +14,49 @@ namespace tarvo::output {
 
 enum class Format { kJson, kText, kJsonl, kTable };
 
-// The format named by an --output value ("json", "text", "jsonl", "table",
-// exactly); nothing for any other text.
-std::optional<Format> ParseFormat(std::string_view name);
+// How the items of --all-pages reach a format as pages arrive.
+enum class PageItems {
+  kIndented,  // streamed as re-indented JSON text where they stand in the reply
+  kCompact,   // streamed as compact JSON text where they stand in the reply
+  kWhole,     // gathered into the merged reply, which is printed whole
+};
 
-// The text printed for v, line breaks included:
-// - json: the value re-indented with tabs and sorted keys, then a line break;
+// One row per --output format: the name the flag takes, how pages reach it,
+// and how a value is written:
+// - json: the value re-indented with tabs and sorted keys, then a line break
+//   (what a call without --output prints);
 // - text: for shell scripts. A string raw, a number or boolean as its JSON
 //   text, null as an empty field; an array one line per element; an object,
 //   or an element that is an array or object, one line of tab-separated
-//   fields (object values in key order), nested containers as compact JSON;
+//   fields (object values in key order; the objects of an array over the
+//   sorted union of their keys, an empty field where one lacks a key),
+//   nested containers as compact JSON;
 // - jsonl: one compact JSON line per element of an array, else one line;
 // - table: an array of objects as aligned columns under a header of the keys
 //   (the union over all rows, sorted); one object as key/value rows; an empty
-//   array as nothing; anything else as text.
-std::string Render(const json::Value& v, Format format);
+//   array, or objects without keys, as nothing; anything else as text. Cells
+//   show control characters as visible pictures.
+// In the JSON forms (json, jsonl and the compact JSON fields of text) the
+// value hole.at is written by hole.fill; table output is built whole and
+// takes no hole.
+struct FormatRow {
+  std::string_view name;
+  Format format;
+  PageItems pages;
+  void (*write)(std::ostream& out, const json::Value& v, const json::Hole& hole);
+};
 
-// Render's text written to out in pieces, so that a large value is never
-// held as text in full. In the JSON forms (json, jsonl and the compact JSON
-// fields of text) the value hole.at is written by hole.fill; table output
-// is built whole and takes no hole.
+// Every format, in the order the flag's messages name them.
+const std::vector<FormatRow>& Formats();
+const FormatRow& RowOf(Format format);
+
+// The format named by an --output value, exactly; nothing for any other text.
+std::optional<Format> ParseFormat(std::string_view name);
+// The names for a message: "json, text, jsonl or table".
+std::string FormatNames();
+
+// v in the format, written to out in pieces, so that a large value is never
+// held as text in full (but for table).
 void Write(std::ostream& out, const json::Value& v, Format format, const json::Hole& hole = {});
 
 }  // namespace tarvo::output

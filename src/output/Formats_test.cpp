@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace tarvo::output {
 namespace {
 
@@ -15,10 +17,12 @@ void check(const Case& c) {
   SCOPED_TRACE(c.input);
   Result<json::Value> v = json::Parse(c.input);
   ASSERT_TRUE(v.ok()) << v.error().text;
-  EXPECT_EQ(Render(*v, c.format), c.want);
+  std::ostringstream printed;
+  Write(printed, *v, c.format);
+  EXPECT_EQ(printed.str(), c.want);
 }
 
-TEST(Render, Text) {
+TEST(Write, Text) {
   const Case cases[] = {
       {R"("a b\tc")", Format::kText, "a b\tc\n"},
       {"null", Format::kText, "\n"},
@@ -41,7 +45,7 @@ TEST(Render, Text) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Render, Jsonl) {
+TEST(Write, Jsonl) {
   const Case cases[] = {
       {R"([{"b":1,"a":"<&>"},2,"s"])", Format::kJsonl, "{\"a\":\"<&>\",\"b\":1}\n2\n\"s\"\n"},
       {"[]", Format::kJsonl, ""},
@@ -51,7 +55,7 @@ TEST(Render, Jsonl) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Render, Json) {
+TEST(Write, Json) {
   const Case cases[] = {
       {R"({"b": 1, "a": [true]})", Format::kJson, "{\n\t\"a\": [\n\t\ttrue\n\t],\n\t\"b\": 1\n}\n"},
       {R"("x")", Format::kJson, "\"x\"\n"},
@@ -60,7 +64,7 @@ TEST(Render, Json) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Render, Table) {
+TEST(Write, Table) {
   const Case cases[] = {
       // Header from the union of keys; missing cells stay empty; trailing
       // empty cells leave no blanks at the line's end.
@@ -112,6 +116,35 @@ TEST(ParseFormat, Names) {
   EXPECT_EQ(ParseFormat("jsonl"), Format::kJsonl);
   EXPECT_EQ(ParseFormat("table"), Format::kTable);
   for (const char* bad : {"", "JSON", "yaml", "table "}) EXPECT_FALSE(ParseFormat(bad)) << bad;
+  EXPECT_EQ(FormatNames(), "json, text, jsonl or table");
+}
+
+// A format that streams pages prints the list that arrived page by page
+// where the reply's list stands; one that takes pages whole never leaves the
+// list out.
+TEST(Write, PagedListsWhereTheyStand) {
+  Result<json::Value> v = json::Parse(R"({"Items": [], "Total": 2})");
+  ASSERT_TRUE(v.ok());
+  const json::Hole hole{&v->Members()[0].second, [](std::ostream& out) { out << "[PAGES]"; }};
+  struct Want {
+    Format format;
+    PageItems pages;
+    const char* printed;
+  };
+  const Want wants[] = {
+      {Format::kJson, PageItems::kIndented, "{\n\t\"Items\": [PAGES],\n\t\"Total\": 2\n}\n"},
+      {Format::kText, PageItems::kCompact, "[PAGES]\t2\n"},
+      {Format::kJsonl, PageItems::kCompact, "{\"Items\":[PAGES],\"Total\":2}\n"},
+      {Format::kTable, PageItems::kWhole, "Items  []\nTotal  2\n"},
+  };
+  ASSERT_EQ(Formats().size(), std::size(wants));
+  for (const Want& w : wants) {
+    SCOPED_TRACE(RowOf(w.format).name);
+    EXPECT_EQ(RowOf(w.format).pages, w.pages);
+    std::ostringstream printed;
+    Write(printed, *v, w.format, hole);
+    EXPECT_EQ(printed.str(), w.printed);
+  }
 }
 
 }  // namespace
