@@ -9,26 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "testing/World.h"
+
 namespace tarvo::openapi {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-struct FakeWorld {
-  std::chrono::system_clock::time_point now{std::chrono::seconds(1700000000)};
-  std::vector<nanoseconds> sleeps;
-  std::int64_t randomValue = 0;
-  World world;
-
-  FakeWorld() {
-    world.now = [this] { return now; };
-    world.sleep = [this](nanoseconds d) {
-      sleeps.push_back(d);
-      now += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
-    };
-    world.random = [this](std::int64_t bound) { return randomValue % bound; };
-  }
+// No jitter unless a test asks for it.
+struct FakeWorld : testing::FakeWorld {
+  FakeWorld() { randomFraction = 0; }
 };
 
 WaitOptions options(const char* until, double interval, double timeout, const char* timeoutText) {
@@ -49,7 +40,7 @@ std::function<Result<Reply>()> instance(int readyAt, int& calls) {
 TEST(WaitUntil, WaitsGrowByHalfUpToFourTimes) {
   FakeWorld fw;
   int calls = 0;
-  auto r = WaitUntil(options("Status == 'Running'", 2, 600, "600"), instance(7, calls), fw.world, nullptr);
+  auto r = WaitUntil(options("Status == 'Running'", 2, 600, "600"), instance(7, calls), fw.world(), nullptr);
   ASSERT_TRUE(r.ok()) << r.error().text;
   EXPECT_EQ(json::WriteCompactReply(*r->object), R"({"Status":"Running"})");
   EXPECT_EQ(calls, 7);
@@ -60,16 +51,16 @@ TEST(WaitUntil, WaitsGrowByHalfUpToFourTimes) {
 
 TEST(WaitUntil, JitterAddsUpToTenPercent) {
   FakeWorld fw;
-  fw.randomValue = 1000;  // the largest value of random(1001)
+  fw.randomFraction = 1;  // the largest value of random(1001)
   int calls = 0;
-  ASSERT_TRUE(WaitUntil(options("Status == 'Running'", 1, 600, "600"), instance(2, calls), fw.world, nullptr).ok());
+  ASSERT_TRUE(WaitUntil(options("Status == 'Running'", 1, 600, "600"), instance(2, calls), fw.world(), nullptr).ok());
   EXPECT_EQ(fw.sleeps, std::vector<nanoseconds>{milliseconds(1100)});
 }
 
 TEST(WaitUntil, TimeoutNeverSleepsPastTheDeadline) {
   FakeWorld fw;
   int calls = 0;
-  auto r = WaitUntil(options("Status == 'Running'", 2, 6.5, "6.5"), instance(100, calls), fw.world, nullptr);
+  auto r = WaitUntil(options("Status == 'Running'", 2, 6.5, "6.5"), instance(100, calls), fw.world(), nullptr);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text, "--wait-until: Status == 'Running' not reached after 6.5 s");
   // 2 + 3 s, then only the 1.5 s left, with no call at the deadline: none
@@ -82,7 +73,7 @@ TEST(WaitUntil, TimeoutNeverSleepsPastTheDeadline) {
   FakeWorld short_;
   calls = 0;
   ASSERT_FALSE(
-      WaitUntil(options("Status == 'Running'", 0.1, 0.3, "0.3"), instance(100, calls), short_.world, nullptr).ok());
+      WaitUntil(options("Status == 'Running'", 0.1, 0.3, "0.3"), instance(100, calls), short_.world(), nullptr).ok());
   EXPECT_EQ(short_.sleeps, (std::vector<nanoseconds>{milliseconds(100), milliseconds(200)}));
   EXPECT_EQ(calls, 2);
 }
@@ -90,15 +81,18 @@ TEST(WaitUntil, TimeoutNeverSleepsPastTheDeadline) {
 TEST(WaitUntil, FailuresEndTheWait) {
   FakeWorld fw;
   int calls = 0;
-  auto httpError = WaitUntil(options("Status", 1, 60, "60"), [&]() -> Result<Reply> {
-    ++calls;
-    return Reply{json::Parse(R"({"Code":"NotFound"})").value(), 404};
-  }, fw.world, nullptr);
+  auto httpError = WaitUntil(
+      options("Status", 1, 60, "60"),
+      [&]() -> Result<Reply> {
+        ++calls;
+        return Reply{json::Parse(R"({"Code":"NotFound"})").value(), 404};
+      },
+      fw.world(), nullptr);
   ASSERT_TRUE(httpError.ok());
   EXPECT_EQ(httpError->status, 404);
   EXPECT_EQ(calls, 1);
 
-  auto typeError = WaitUntil(options("abs(Status)", 1, 60, "60"), instance(1, calls), fw.world, nullptr);
+  auto typeError = WaitUntil(options("abs(Status)", 1, 60, "60"), instance(1, calls), fw.world(), nullptr);
   ASSERT_FALSE(typeError.ok());
   EXPECT_EQ(typeError.error().text,
             "--wait-until: invalid type for function abs: argument 1 must be a number, got string");
@@ -110,8 +104,8 @@ TEST(WaitUntil, ProgressLineIsClearedAtTheEndAndOnASignal) {
   int calls = 0;
   std::ostringstream progress;
   std::vector<std::string> interruptTexts;
-  fw.world.onInterrupt = [&interruptTexts](const std::string& text) { interruptTexts.push_back(text); };
-  ASSERT_TRUE(WaitUntil(options("Status == 'Running'", 5, 600, "600"), instance(3, calls), fw.world, &progress).ok());
+  fw.world().onInterrupt = [&interruptTexts](const std::string& text) { interruptTexts.push_back(text); };
+  ASSERT_TRUE(WaitUntil(options("Status == 'Running'", 5, 600, "600"), instance(3, calls), fw.world(), &progress).ok());
   const std::string erase31 = "\r" + std::string(31, ' ') + "\r", erase32 = "\r" + std::string(32, ' ') + "\r";
   EXPECT_EQ(progress.str(), "\rwaiting: 0 s elapsed, 1 attempt\rwaiting: 5 s elapsed, 2 attempts" + erase32);
   // A signal that ends the process erases the line as it stands; nothing once it is gone.
@@ -133,7 +127,7 @@ TEST(WaitUntil, EndsAtOnceOrAtTheDeadline) {
        "--wait-until: the reply is not a JSON object; there is nothing to wait on", 1},
       {"a call cut short by the deadline",
        [](FakeWorld& fw) -> Result<Reply> {
-         fw.now += std::chrono::seconds(10);
+         fw.clock += std::chrono::seconds(10);
          return Error::Plain("read timed out");
        },
        "--wait-until: Status not reached after 10 s", 1},
@@ -143,6 +137,7 @@ TEST(WaitUntil, EndsAtOnceOrAtTheDeadline) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeWorld fw;
+    const auto start = fw.clock;
     int calls = 0;
     std::vector<std::chrono::system_clock::time_point> limits;
     auto r = WaitUntil(
@@ -151,13 +146,12 @@ TEST(WaitUntil, EndsAtOnceOrAtTheDeadline) {
           ++calls;
           return c.reply(fw);
         },
-        fw.world, nullptr, [&limits](std::chrono::system_clock::time_point deadline) { limits.push_back(deadline); });
+        fw.world(), nullptr, [&limits](std::chrono::system_clock::time_point deadline) { limits.push_back(deadline); });
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text, c.error);
     EXPECT_EQ(calls, c.calls);
     // Calls are told the deadline before the first one.
-    EXPECT_EQ(limits, (std::vector<std::chrono::system_clock::time_point>{
-                          std::chrono::system_clock::time_point(std::chrono::seconds(1700000010))}));
+    EXPECT_EQ(limits, (std::vector<std::chrono::system_clock::time_point>{start + std::chrono::seconds(10)}));
   }
 }
 
