@@ -122,7 +122,12 @@ void AddConfigureFlags(cli::FlagSet& fs) {
        .en = "use `--process-command <command>` to run a command that prints credentials, required in Process mode",
        .zh = "使用 `--process-command <command>` 指定输出凭证的命令"},
   };
-  for (const FlagDefinition& def : kDefinitions) fs.Add(newFlag(def));
+  // Hidden: the screens and completions of `configure` stay as they were.
+  for (const FlagDefinition& def : kDefinitions) {
+    cli::FlagPtr f = newFlag(def);
+    f->Hidden = true;
+    fs.Add(f);
+  }
 }
 
 cli::Flag* ProfileFlag(cli::FlagSet& fs) { return fs.Get("profile"); }

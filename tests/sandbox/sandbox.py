@@ -169,8 +169,9 @@ def issue_credentials(cfg, seconds, identity):
     return creds
 
 
-def secret_for(cfg, key_id, token):
-    """The secret that must have signed a request of key_id carrying token (None: no token)."""
+def secret_for(cfg, key_id, token, unknown):
+    """The secret that must have signed a request of key_id carrying token (None: no token); unknown: the
+    refusal's message for a key id the sandbox does not know."""
     if key_id == cfg.access_key_id:
         if token is not None:
             raise Rejection("InvalidSecurityToken", "a security token came with the long-lived key %r" % key_id)
@@ -178,8 +179,7 @@ def secret_for(cfg, key_id, token):
     with ISSUED_LOCK:
         issued = getattr(cfg, "issued", {}).get(key_id)
     if issued is None:
-        raise Rejection("InvalidAccessKeyId", "key id %r is neither the configured %r nor one the sandbox issued" % (
-            key_id, cfg.access_key_id))
+        raise Rejection("InvalidAccessKeyId", unknown)
     if token != issued["SecurityToken"]:
         raise Rejection("InvalidSecurityToken", "the security token of key %r is missing or wrong" % key_id)
     if datetime.datetime.now(datetime.timezone.utc) >= issued["expiry"]:
@@ -219,7 +219,9 @@ def verify_query_signature(query, cfg):
         raise Rejection("InvalidParameter", "SignatureMethod must be HMAC-SHA256, got %r" % params[b"SignatureMethod"].decode("utf-8", "replace"))
     token = params.get(b"SecurityToken")
     secret = secret_for(cfg, params[b"Accesskey"].decode("utf-8", "replace"),
-                        token.decode("utf-8", "replace") if token is not None else None)
+                        token.decode("utf-8", "replace") if token is not None else None,
+                        "Accesskey %r is not the configured %r" % (
+                            params[b"Accesskey"].decode("utf-8", "replace"), cfg.access_key_id))
     stamp = params[b"Timestamp"].decode("utf-8", "replace")
     if not TIMESTAMP_RE.match(stamp):
         raise Rejection("InvalidTimestamp", "Timestamp %r is not yyyy-mm-ddThh:mm:ssZ" % stamp)
@@ -278,7 +280,8 @@ def verify_sigv4(method, path, query, headers, body, cfg):
         raise Rejection("MalformedAuthorization", "Credential %r is not <id>/<date>/<region>/<service>/aws4_request" % credential)
     key_id, date, region, service, _ = parts
     token = single_header(headers, "X-Amz-Security-Token")
-    secret = secret_for(cfg, key_id, token)
+    secret = secret_for(cfg, key_id, token,
+                        "Credential key id %r is not the configured %r" % (key_id, cfg.access_key_id))
     if not region or not service:
         raise Rejection("MalformedAuthorization", "Credential %r has an empty region or service" % credential)
     want_signed = SIGV4_SIGNED_HEADERS + (";x-amz-security-token" if token is not None else "")
