@@ -523,7 +523,7 @@ def reply_caller_identity(ctx, plan):
     cfg = ctx.conn.server.cfg
     key = caller_key(ctx)
     body = {"RequestId": request_id(ctx.action), "AccountId": "1000000001", "Arn": identity_of(cfg, key),
-            "IdentityType": "AssumedRole" if key.startswith("STS.") else "Account"}
+            "IdentityType": "Account" if key == cfg.access_key_id else "AssumedRole"}
     ctx.send(plan.get("status", 200), json_bytes(body), "application/json", plan)
 
 
@@ -1458,6 +1458,8 @@ def parse_args(argv):
                    help="how long the metadata service's credentials last (default 3600)")
     p.add_argument("--metadata-down", action="store_true",
                    help="drop every request to the metadata service without a reply")
+    p.add_argument("--temporary-credentials", action="append", default=[], metavar="ID:SECRET:TOKEN",
+                   help="temporary credentials accepted as if issued, for an hour (repeatable)")
     p.add_argument("--missing-role", dest="missing_roles", action="append", default=[],
                    help="a role name AssumeRole answers EntityNotExist.Role for (repeatable)")
     p.add_argument("--max-skew", type=float, default=900,
@@ -1474,6 +1476,12 @@ def parse_args(argv):
 def main(argv=None):
     cfg = parse_args(argv if argv is not None else sys.argv[1:])
     cfg.issued = {}
+    for item in cfg.temporary_credentials:
+        key_id, secret, token = item.split(":", 2)
+        expiry = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(hours=1)
+        cfg.issued[key_id] = {"AccessKeyId": key_id, "AccessKeySecret": secret, "SecurityToken": token,
+                              "Expiration": expiry.strftime("%Y-%m-%dT%H:%M:%SZ"), "expiry": expiry,
+                              "identity": "qrn:iam::1000000001:role/ci-job/temporary"}
     if cfg.metadata_roles is None:
         cfg.metadata_roles = ["sandbox-vm-role"]
     try:
