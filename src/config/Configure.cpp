@@ -43,10 +43,14 @@ std::string ask(std::ostream& w, std::istream& in, const std::string& prompt, co
 // The words a field is asked by.
 std::string promptOf(std::string Profile::*member) {
   static const std::pair<std::string Profile::*, const char*> kPrompts[] = {
-      {&Profile::AccessKeyId, "Access Key Id"},         {&Profile::AccessKeySecret, "Access Key Secret"},
-      {&Profile::StsToken, "Sts Token"},                {&Profile::TolmRoleArn, "Tolm Role Arn"},
-      {&Profile::RoleSessionName, "Role Session Name"}, {&Profile::DurationSeconds, "Duration Seconds"},
-      {&Profile::SourceProfile, "Source Profile"},      {&Profile::GuxTolmRole, "Gux Tolm Role"},
+      {&Profile::AccessKeyId, "Access Key Id"},
+      {&Profile::AccessKeySecret, "Access Key Secret"},
+      {&Profile::StsToken, "Sts Token"},
+      {&Profile::TolmRoleArn, "Tolm Role Arn"},
+      {&Profile::RoleSessionName, "Role Session Name"},
+      {&Profile::DurationSeconds, "Duration Seconds"},
+      {&Profile::SourceProfile, "Source Profile"},
+      {&Profile::GuxTolmRole, "Gux Tolm Role"},
       {&Profile::ProcessCommand, "Process Command"},
   };
   for (const auto& [m, text] : kPrompts) {

@@ -24,8 +24,8 @@ struct Configuration;
 using AuthenticateMode = std::string;
 
 // The modes a profile may be configured with, in the order errors list them.
-inline constexpr std::string_view kModes[] = {"AK", "StsToken", "TolmRoleArn", "ChainableTolmRoleArn", "GuxTolmRole",
-                                              "Process"};
+inline constexpr std::string_view kModes[] = {"AK",          "StsToken", "TolmRoleArn", "ChainableTolmRoleArn",
+                                              "GuxTolmRole", "Process"};
 
 struct Profile {
   std::string Name;
@@ -91,16 +91,20 @@ inline constexpr ProfileField kProfileFields[] = {
     {"protocol", &Profile::Protocol, "protocol", "", false, "", GetForm::kHidden, false, false, ""},
     {"", &Profile::OutputFormat, "", "", false, "", GetForm::kHidden, false, false, ""},
     {"mode", &Profile::Mode, "mode", "", false, "mode", GetForm::kLine, true, true, "AK"},
-    {"sts_token", &Profile::StsToken, "sts-token", "TARVO_SECURITY_TOKEN", true, "sts-token", GetForm::kMasked, true, true, ""},
-    {"tolm_role_arn", &Profile::TolmRoleArn, "tolm-role-arn", "", false, "tolm-role-arn", GetForm::kLine, true, true, ""},
+    {"sts_token", &Profile::StsToken, "sts-token", "TARVO_SECURITY_TOKEN", true, "sts-token", GetForm::kMasked, true,
+     true, ""},
+    {"tolm_role_arn", &Profile::TolmRoleArn, "tolm-role-arn", "", false, "tolm-role-arn", GetForm::kLine, true, true,
+     ""},
     {"role_session_name", &Profile::RoleSessionName, "role-session-name", "", false, "role-session-name",
      GetForm::kLine, true, true, ""},
     {"duration_seconds", &Profile::DurationSeconds, "duration-seconds", "", false, "duration-seconds", GetForm::kLine,
      true, true, ""},
-    {"source_profile", &Profile::SourceProfile, "source-profile", "", false, "source-profile", GetForm::kLine, true, true, ""},
-    {"gux_tolm_role", &Profile::GuxTolmRole, "gux-tolm-role", "", false, "gux-tolm-role", GetForm::kLine, true, true, ""},
-    {"process_command", &Profile::ProcessCommand, "process-command", "", false, "process-command", GetForm::kLine,
-     true, true, ""},
+    {"source_profile", &Profile::SourceProfile, "source-profile", "", false, "source-profile", GetForm::kLine, true,
+     true, ""},
+    {"gux_tolm_role", &Profile::GuxTolmRole, "gux-tolm-role", "", false, "gux-tolm-role", GetForm::kLine, true, true,
+     ""},
+    {"process_command", &Profile::ProcessCommand, "process-command", "", false, "process-command", GetForm::kLine, true,
+     true, ""},
 };
 
 // The row of member; every member of the table has one.

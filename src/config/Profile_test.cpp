@@ -92,8 +92,7 @@ TEST(ProfileFields, OptionalKeysAreWrittenOnlyWhenSet) {
   const Case cases[] = {
       {"", "", plain},
       {"AK", "", plain},
-      {"StsToken", "t",
-       plain.substr(0, plain.size() - 2) + ",\n\t\"mode\": \"StsToken\",\n\t\"sts_token\": \"t\"\n}"},
+      {"StsToken", "t", plain.substr(0, plain.size() - 2) + ",\n\t\"mode\": \"StsToken\",\n\t\"sts_token\": \"t\"\n}"},
   };
   for (const Case& c : cases) {
     Profile p;
@@ -119,11 +118,13 @@ TEST(ProfileModes, CheckModeNamesWhatIsWrong) {
        "unsupported mode \"RsaKeyPair\": use AK, StsToken, TolmRoleArn, ChainableTolmRoleArn, GuxTolmRole or Process"},
       {"TolmRoleArn", "", "", "mode TolmRoleArn needs --tolm-role-arn"},
       {"TolmRoleArn", "arn", "", ""},
-      {"TolmRoleArn", "arn", "899", "invalid value \"899\" for --duration-seconds: want a whole number from 900 to 43200"},
+      {"TolmRoleArn", "arn", "899",
+       "invalid value \"899\" for --duration-seconds: want a whole number from 900 to 43200"},
       {"TolmRoleArn", "arn", "43201",
        "invalid value \"43201\" for --duration-seconds: want a whole number from 900 to 43200"},
       {"TolmRoleArn", "arn", "43200", ""},
-      {"TolmRoleArn", "arn", "1e3", "invalid value \"1e3\" for --duration-seconds: want a whole number from 900 to 43200"},
+      {"TolmRoleArn", "arn", "1e3",
+       "invalid value \"1e3\" for --duration-seconds: want a whole number from 900 to 43200"},
       {"StsToken", "", "", "mode StsToken needs --sts-token"},
       {"Process", "", "", "mode Process needs --process-command"},
       {"GuxTolmRole", "", "", ""},

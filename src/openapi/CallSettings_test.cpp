@@ -203,9 +203,14 @@ TEST(ApplyEnvironmentProfile, CredentialsAndModePrecedence) {
       {"env keys", keys, false, false, "AK", "", ""},
       {"env keys and token", with(keys, "TARVO_SECURITY_TOKEN", "t"), false, false, "StsToken", "t", ""},
       {"key flags beat the env token", with(keys, "TARVO_SECURITY_TOKEN", "t"), true, false, "AK", "", ""},
-      {"named profile ignores the env", with(keys, "TARVO_SECURITY_TOKEN", "t"), false, true, "TolmRoleArn",
-       "p-token", ""},
-      {"token without keys", {{"TARVO_SECURITY_TOKEN", "t"}}, false, false, "TolmRoleArn", "p-token",
+      {"named profile ignores the env", with(keys, "TARVO_SECURITY_TOKEN", "t"), false, true, "TolmRoleArn", "p-token",
+       ""},
+      {"token without keys",
+       {{"TARVO_SECURITY_TOKEN", "t"}},
+       false,
+       false,
+       "TolmRoleArn",
+       "p-token",
        "TARVO_SECURITY_TOKEN is set but TARVO_ACCESS_KEY_ID and TARVO_ACCESS_KEY_SECRET are not: set them with it or "
        "unset it"},
   };

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "base/World.h"
 #include "catalogue/Repository.h"
 #include "cli/Command.h"
-#include "base/World.h"
 #include "openapi/CallSettings.h"
 #include "openapi/Credentials.h"
 #include "openapi/Invoker.h"

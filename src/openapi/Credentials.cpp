@@ -54,8 +54,8 @@ std::optional<std::chrono::system_clock::time_point> ParseRfc3339(const std::str
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char z = 0;
   int used = 0;
-  if (text.size() != 20 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &y, &mo, &d, &h, &mi, &s, &z,
-                                       &used) != 7 ||
+  if (text.size() != 20 ||
+      std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &y, &mo, &d, &h, &mi, &s, &z, &used) != 7 ||
       used != 20 || z != 'Z' || text[4] != '-' || text[7] != '-') {
     return std::nullopt;
   }
@@ -198,11 +198,11 @@ Result<Credentials> CredentialSource::assumeRole(const CallProfile& profile, con
   if (Status st = basic.Init(target); !st.ok()) return st.error();
   auto& params = basic.request->QueryParams;
   params["RoleArn"] = profile.TolmRoleArn;
-  params["RoleSessionName"] = profile.RoleSessionName.empty()
-                                  ? "tarvo-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                                                  world_.now().time_since_epoch())
-                                                                  .count())
-                                  : profile.RoleSessionName;
+  params["RoleSessionName"] =
+      profile.RoleSessionName.empty()
+          ? "tarvo-" + std::to_string(
+                           std::chrono::duration_cast<std::chrono::seconds>(world_.now().time_since_epoch()).count())
+          : profile.RoleSessionName;
   params["DurationSeconds"] = profile.DurationSeconds.empty() ? "3600" : profile.DurationSeconds;
   RpcInvoker invoker(std::move(basic), std::move(api), world_, newTransport_, settings);
   Result<Reply> reply = invoker.Call();
@@ -228,10 +228,10 @@ Result<std::string> CredentialSource::metadataGet(const std::string& address, co
   ts.direct = true;
   transport->Configure(ts);
   http::Request request{"GET", "http://" + address + path, {{"Accept", "application/json"}}, ""};
-  const std::string where = "the instance metadata service at " + address +
-                            (getenv_("TARVO_METADATA_ENDPOINT").empty()
-                                 ? " (set TARVO_METADATA_ENDPOINT to <host:port> to use another)"
-                                 : " (from TARVO_METADATA_ENDPOINT)");
+  const std::string where =
+      "the instance metadata service at " + address +
+      (getenv_("TARVO_METADATA_ENDPOINT").empty() ? " (set TARVO_METADATA_ENDPOINT to <host:port> to use another)"
+                                                  : " (from TARVO_METADATA_ENDPOINT)");
   if (Status st = transport->Prepare(request); !st.ok()) return Error::Plain(where + ": " + st.error().text);
   Result<http::Response> response = transport->Send(request);
   if (!response.ok()) return Error::Plain(where + " did not answer: " + http::RedactUrls(response.error().text));

@@ -75,7 +75,8 @@ struct Fixture {
   testing::FakeWorld fake;
   testing::FakeTransport transport;
   std::vector<http::TransportSettings> settings;
-  catalogue::Repository repo = catalogue::LoadRepository(testing::NewMapReader({{"products.json", R"({"products": []})"}}));
+  catalogue::Repository repo =
+      catalogue::LoadRepository(testing::NewMapReader({{"products.json", R"({"products": []})"}}));
 
   CredentialSource source() {
     return CredentialSource(
@@ -140,8 +141,9 @@ TEST(Credentials, MetadataErrorsNameTheAddress) {
       {"", "",
        "the instance metadata service at 169.254.42.42:80 (set TARVO_METADATA_ENDPOINT to <host:port> to use "
        "another) did not answer: timed out"},
-      {"127.0.0.1:9", "", "the instance metadata service at 127.0.0.1:9 (from TARVO_METADATA_ENDPOINT) did not "
-                          "answer: timed out"},
+      {"127.0.0.1:9", "",
+       "the instance metadata service at 127.0.0.1:9 (from TARVO_METADATA_ENDPOINT) did not "
+       "answer: timed out"},
       {"127.0.0.1:9", "a\nb\n",
        "the instance lists 2 roles: name one with `tarvo configure set --gux-tolm-role <role>`"},
       {"127.0.0.1:9", "\n", "the instance lists 0 roles: name one with `tarvo configure set --gux-tolm-role <role>`"},
@@ -171,8 +173,9 @@ TEST(Credentials, ProcessOutcomes) {
   };
   const Case cases[] = {
       {R"(printf '{"AccessKeyId":"i","AccessKeySecret":"s"}')", ""},
-      {"read x; echo \"read $?\" >&2; exit 4", "process_command \"read x; echo \\\"read $?\\\" >&2; exit 4\" exited "
-                                               "with status 4: read 1"},
+      {"read x; echo \"read $?\" >&2; exit 4",
+       "process_command \"read x; echo \\\"read $?\\\" >&2; exit 4\" exited "
+       "with status 4: read 1"},
       {"kill -9 $$", "process_command \"kill -9 $$\" was killed by signal 9"},
       {"printf 'not json'", "process_command \"printf 'not json'\": the output is not a JSON object (status 0)"},
   };

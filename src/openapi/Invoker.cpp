@@ -249,7 +249,8 @@ Result<http::Request> RpcInvoker::jsonRequest(Purpose purpose) {
   auto parsedUrl = http::ParseUrl(url.value());
   if (!parsedUrl.ok()) return parsedUrl.error();
   http::Request request{"POST", url.value(), {{"Content-Type", "application/json"}, {"Accept", "application/json"}}, text};
-  if (!credentials_.SecurityToken.empty()) request.headers.push_back({"X-Amz-Security-Token", credentials_.SecurityToken});
+  if (!credentials_.SecurityToken.empty())
+    request.headers.push_back({"X-Amz-Security-Token", credentials_.SecurityToken});
   sdk::SigV4Params sp;
   sp.AccessKeyId = credentials_.AccessKeyId;
   sp.SecretAccessKey = credentials_.AccessKeySecret;

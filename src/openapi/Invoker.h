@@ -68,7 +68,8 @@ class RpcInvoker : public Invoker {
         world_(&world),
         newTransport_(std::move(newTransport)),
         settings_(std::move(settings)),
-        credentials_{basic_.profile->AccessKeyId, basic_.profile->AccessKeySecret,
+        credentials_{basic_.profile->AccessKeyId,
+                     basic_.profile->AccessKeySecret,
                      basic_.profile->Mode == "StsToken" ? basic_.profile->StsToken : std::string(),
                      {}} {}
 
