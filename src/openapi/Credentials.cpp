@@ -17,6 +17,7 @@
 #include "base/Strings.h"
 #include "cli/FlagSet.h"
 #include "config/Configuration.h"
+#include "http/Trace.h"
 #include "http/Url.h"
 #include "json/Json.h"
 #include "openapi/Invoker.h"
@@ -226,15 +227,26 @@ Result<std::string> CredentialSource::metadataGet(const std::string& address, co
   ts.connectTimeout = kMetadataConnectTimeout;
   ts.readTimeout = kMetadataReadTimeout;
   ts.direct = true;
+  // --debug shows this call as it shows the API's; its reply body, which
+  // holds the secret, is shown by its size only.
+  std::optional<http::Trace> trace;
+  if (settings_.debug) {
+    trace.emplace(*world_.err, secrets_);
+    ts.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
+  }
   transport->Configure(ts);
   http::Request request{"GET", "http://" + address + path, {{"Accept", "application/json"}}, ""};
+  if (trace) trace->Attempt(1, 1, request);
   const std::string where =
       "the instance metadata service at " + address +
       (getenv_("TARVO_METADATA_ENDPOINT").empty() ? " (set TARVO_METADATA_ENDPOINT to <host:port> to use another)"
                                                   : " (from TARVO_METADATA_ENDPOINT)");
   if (Status st = transport->Prepare(request); !st.ok()) return Error::Plain(where + ": " + st.error().text);
   Result<http::Response> response = transport->Send(request);
-  if (!response.ok()) return Error::Plain(where + " did not answer: " + http::RedactUrls(response.error().text));
+  if (!response.ok()) {
+    if (trace) trace->Failed(1, response.error().text);
+    return Error::Plain(where + " did not answer: " + http::RedactUrls(response.error().text));
+  }
   if (response->status != 200) {
     return Error::Plain(where + ": GET " + path + ": HTTP status " + std::to_string(response->status));
   }
