@@ -1606,6 +1606,23 @@ def slb_apis():
     ]
 
 
+STS_VERSION = "2024-05-20"
+
+
+def sts_apis():
+    v = {"version": STS_VERSION}
+    return [
+        api("AssumeRole", "扮演一个角色,获得它的临时身份凭证(AccessKeyId、AccessKeySecret、SecurityToken)。\n"
+            "凭证在 Expiration 时失效。", [
+                S("RoleArn", "要扮演的角色的 ARN,例如 qrn:iam::1234567890:role/deployer。", 1),
+                S("RoleSessionName", "角色会话名称,用来区分同一角色的不同使用者。", 1),
+                I("DurationSeconds", "凭证的有效秒数。取值范围:900~43200。默认值:3600。"),
+                S("Policy", "为凭证再加限制的权限策略,JSON 格式。"),
+            ], **v),
+        get("GetCallerIdentity", "查询当前调用者的身份。", None, **v),
+    ]
+
+
 PRODUCTS = [
     ("gux", "云服务器", gux_apis()),
     ("vpc", "专有网络", vpc_apis()),
@@ -1616,6 +1633,7 @@ PRODUCTS = [
     ("dns", "云解析 DNS", dns_apis()),
     ("qke", "容器服务 Kubernetes 版", qke_apis()),
     ("slb", "负载均衡", slb_apis()),
+    ("sts", "安全令牌", sts_apis()),
 ]
 
 

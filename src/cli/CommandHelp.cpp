@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "base/Strings.h"
 #include "cli/ColumnWriter.h"
 #include "cli/Command.h"
@@ -29,7 +31,11 @@ void Command::PrintSubCommands(Context& ctx) const {
 }
 
 void Command::PrintFlags(Context& ctx) const {
-  if (!flags_ || flags_->Flags().empty()) return;
+  // A command whose own flags are all hidden shows no flag section, as one
+  // without flags.
+  if (!flags_ || std::all_of(flags_->Flags().begin(), flags_->Flags().end(), [](const auto& f) { return f->Hidden; })) {
+    return;
+  }
   Print(ctx.Writer(), "\nFlags:\n");
   ColumnWriter w(ctx.Writer());
   for (const auto& f : ctx.Flags().Flags()) {

@@ -194,12 +194,16 @@ Loaded NewConfigFromBytes(std::string_view bytes) {
 std::string encodeProfile(const Profile& p, std::string_view indent) {
   const std::string inner = std::string(indent) + "\t";
   std::string out = "{\n";
+  const auto written = [&p](const ProfileField& f) {
+    const std::string& value = p.*f.member;
+    return !f.key.empty() && (!f.optional || (!value.empty() && value != f.implied));
+  };
   std::string_view last;
   for (const ProfileField& f : kProfileFields) {
-    if (!f.key.empty()) last = f.key;
+    if (written(f)) last = f.key;
   }
   for (const ProfileField& f : kProfileFields) {
-    if (!f.key.empty()) appendMember(out, inner, f.key, p.*f.member, f.key == last ? Then::kEnd : Then::kMore);
+    if (written(f)) appendMember(out, inner, f.key, p.*f.member, f.key == last ? Then::kEnd : Then::kMore);
   }
   out += indent;
   out += "}";

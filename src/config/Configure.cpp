@@ -15,7 +15,7 @@ cli::CommandPtr NewConfigureCommand(const World& world) {
   cmd->Name = "configure";
   cmd->Short = i18n::T("configure credential and settings", "配置身份认证和其他信息");
   cmd->Usage =
-      "configure --mode {AK|StsToken|TolmRoleArn|GuxTolmRole|RsaKeyPair|TolmRoleArnWithRoleName|ChainableTolmRoleArn} "
+      "configure --mode {AK|StsToken|TolmRoleArn|GuxTolmRole|RsaKeyPair|TolmRoleArnWithRoleName|ChainableTolmRoleArn|Process} "
       "--profile <profileName>";
   cmd->Run = [&world](cli::Context& ctx, const cli::Args& args) -> Status {
     if (!args.empty()) return cli::NewInvalidCommandError(args[0], ctx);
@@ -23,6 +23,7 @@ cli::CommandPtr NewConfigureCommand(const World& world) {
     if (cli::Flag* f = ProfileFlag(ctx.Flags()); f != nullptr) name = f->GetValue().first;
     return doConfigure(world, ctx, name);
   };
+  AddConfigureFlags(cmd->Flags());
   cmd->AddSubCommand(NewConfigureGetCommand(world));
   cmd->AddSubCommand(NewConfigureSetCommand(world));
   cmd->AddSubCommand(NewConfigureListCommand(world));
@@ -39,6 +40,25 @@ std::string ask(std::ostream& w, std::istream& in, const std::string& prompt, co
   return ReadInput(in, defaultValue);
 }
 
+// The words a field is asked by.
+std::string promptOf(std::string Profile::*member) {
+  static const std::pair<std::string Profile::*, const char*> kPrompts[] = {
+      {&Profile::AccessKeyId, "Access Key Id"},
+      {&Profile::AccessKeySecret, "Access Key Secret"},
+      {&Profile::StsToken, "Sts Token"},
+      {&Profile::TolmRoleArn, "Tolm Role Arn"},
+      {&Profile::RoleSessionName, "Role Session Name"},
+      {&Profile::DurationSeconds, "Duration Seconds"},
+      {&Profile::SourceProfile, "Source Profile"},
+      {&Profile::GuxTolmRole, "Gux Tolm Role"},
+      {&Profile::ProcessCommand, "Process Command"},
+  };
+  for (const auto& [m, text] : kPrompts) {
+    if (m == member) return text;
+  }
+  return std::string(FieldOf(member).getName);
+}
+
 }  // namespace
 
 Status doConfigure(const World& world, cli::Context& ctx, const std::string& profileName) {
@@ -53,12 +73,19 @@ Status doConfigure(const World& world, cli::Context& ctx, const std::string& pro
   auto [profile, found] = cfg.GetProfile(name);
   if (!found) profile = cfg.NewProfile(name);
 
+  if (cli::Flag* f = ctx.Flags().Get("mode"); f != nullptr && f->IsAssigned()) profile.Mode = f->GetValue().first;
+  if (profile.Mode.empty()) profile.Mode = "AK";
+  const ModeRule* rule = RuleOf(profile.Mode);
+  if (rule == nullptr) return Error::Plain(CheckMode(profile));
+
   std::ostream& w = ctx.Writer();
   cli::Print(w, "Configuring profile '" + name + "' ...\n");
-  profile.AccessKeyId =
-      ask(w, in, "Access Key Id [" + MosaicString(profile.AccessKeyId, 3) + "]: ", profile.AccessKeyId);
-  profile.AccessKeySecret =
-      ask(w, in, "Access Key Secret [" + MosaicString(profile.AccessKeySecret, 3) + "]: ", profile.AccessKeySecret);
+  for (auto member : rule->asks) {
+    std::string& value = profile.*member;
+    const ProfileField& field = FieldOf(member);
+    const std::string shown = field.secret || member == &Profile::AccessKeyId ? MosaicString(value, 3) : value;
+    value = ask(w, in, promptOf(member) + " [" + shown + "]: ", value);
+  }
   profile.RegionId = ask(w, in, "Default Region [default_region|others] " + profile.RegionId + " ", profile.RegionId);
   if (profile.RegionId.empty()) profile.RegionId = "default_region";
   profile.Protocol = ask(w, in, "Default Protocol [https|http] " + profile.Protocol + " ", profile.Protocol);
@@ -66,6 +93,8 @@ Status doConfigure(const World& world, cli::Context& ctx, const std::string& pro
   profile.Language = ask(w, in, "Default Language [zh|en] " + profile.Language + " ", profile.Language);
   if (profile.Language.empty()) profile.Language = "zh";
   profile.OutputFormat = "json";
+  if (const std::string fault = CheckMode(profile); !fault.empty()) return Error::Plain(fault);
+  KeepModeFields(profile);
 
   cli::Print(w, "Saving profile[" + name + "] ...\n");
   // The answers may take minutes; the lock is held only from here, over the

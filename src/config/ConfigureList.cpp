@@ -28,8 +28,10 @@ Status doConfigureList(const World& world, std::ostream& w) {
     for (const Profile& p : cfg.Profiles) {
       std::string name = p.Name;
       if (p.Name == cfg.CurrentProfile) name += " *";
-      table.Write(name + "\t| AK:***" + GetLastChars(p.AccessKeyId, 3) + "\t| " + p.RegionId + "\t| " + p.Language +
-                  "\n");
+      const std::string mode = p.Mode.empty() ? "AK" : p.Mode;
+      const std::string credential =
+          mode == "GuxTolmRole" ? mode + ":" + p.GuxTolmRole : mode + ":***" + GetLastChars(p.AccessKeyId, 3);
+      table.Write(name + "\t| " + credential + "\t| " + p.RegionId + "\t| " + p.Language + "\n");
     }
     table.Flush();
   }

@@ -12,6 +12,7 @@ cli::CommandPtr NewConfigureSetCommand(const World& world) {
   cmd->Short = i18n::T("set config in non interactive mode", "使用非交互式方式进行配置");
   cmd->Usage = "set [--profile <profileName>] [--language {en|zh}] ...";
   AddFlags(cmd->Flags());
+  AddConfigureFlags(cmd->Flags());
   cmd->Run = [&world](cli::Context& ctx, const cli::Args&) { return doConfigureSet(world, ctx.Writer(), ctx.Flags()); };
   return cmd;
 }
@@ -43,9 +44,12 @@ Status doConfigureSet(const World& world, std::ostream& w, cli::FlagSet& flags) 
     profile = std::move(other.value());
   }
 
-  profile.Mode = "AK";
+  // A profile keeps its mode unless another is given.
+  if (profile.Mode.empty()) profile.Mode = "AK";
   profile.OverwriteWithFlags(flags);
   profile.OutputFormat = "json";
+  if (const std::string fault = CheckMode(profile); !fault.empty()) return Error::Plain(fault);
+  KeepModeFields(profile);
 
   cfg.PutProfile(profile);
   cfg.CurrentProfile = profile.Name;

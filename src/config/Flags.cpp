@@ -92,6 +92,44 @@ void AddFlags(cli::FlagSet& fs) {
   fs.Add(NewConfigurePathFlag());
 }
 
+void AddConfigureFlags(cli::FlagSet& fs) {
+  static const FlagDefinition kDefinitions[] = {
+      {.name = "mode",
+       .en = "use `--mode {AK|StsToken|TolmRoleArn|ChainableTolmRoleArn|GuxTolmRole|Process}` to choose how "
+             "calls get their credentials",
+       .zh = "使用 `--mode {AK|StsToken|TolmRoleArn|ChainableTolmRoleArn|GuxTolmRole|Process}` 指定认证方式"},
+      {.name = "sts-token",
+       .en = "use `--sts-token <SecurityToken>` to assign the security token, required in StsToken mode",
+       .zh = "使用 `--sts-token <SecurityToken>` 指定安全令牌，StsToken 模式必填"},
+      {.name = "tolm-role-arn",
+       .en = "use `--tolm-role-arn <RoleArn>` to assign the role to assume, required in TolmRoleArn and "
+             "ChainableTolmRoleArn mode",
+       .zh = "使用 `--tolm-role-arn <RoleArn>` 指定要扮演的角色"},
+      {.name = "role-session-name",
+       .en = "use `--role-session-name <name>` to name the role's session (default tarvo-<unix seconds>)",
+       .zh = "使用 `--role-session-name <name>` 指定角色会话名称"},
+      {.name = "duration-seconds",
+       .en = "use `--duration-seconds <900-43200>` to set how long assumed credentials last (default 3600)",
+       .zh = "使用 `--duration-seconds <900-43200>` 指定扮演角色所得凭证的有效秒数（默认 3600）"},
+      {.name = "source-profile",
+       .en = "use `--source-profile <profileName>` to name the profile whose credentials assume the role, "
+             "required in ChainableTolmRoleArn mode",
+       .zh = "使用 `--source-profile <profileName>` 指定用来扮演角色的配置集"},
+      {.name = "gux-tolm-role",
+       .en = "use `--gux-tolm-role <role>` to name the instance's role in GuxTolmRole mode (default: the one listed)",
+       .zh = "使用 `--gux-tolm-role <role>` 指定实例角色"},
+      {.name = "process-command",
+       .en = "use `--process-command <command>` to run a command that prints credentials, required in Process mode",
+       .zh = "使用 `--process-command <command>` 指定输出凭证的命令"},
+  };
+  // Hidden: the screens and completions of `configure` stay as they were.
+  for (const FlagDefinition& def : kDefinitions) {
+    cli::FlagPtr f = newFlag(def);
+    f->Hidden = true;
+    fs.Add(f);
+  }
+}
+
 cli::Flag* ProfileFlag(cli::FlagSet& fs) { return fs.Get("profile"); }
 cli::Flag* RegionFlag(cli::FlagSet& fs) { return fs.Get("region"); }
 cli::Flag* AccessKeyIdFlag(cli::FlagSet& fs) { return fs.Get("access-key-id"); }

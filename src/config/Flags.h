@@ -19,6 +19,10 @@ cli::FlagPtr NewConfigurePathFlag();
 // Adds the seven flags in the order help lists them.
 void AddFlags(cli::FlagSet& fs);
 
+// Adds the flags of a mode's fields, which only `configure` and
+// `configure set` take.
+void AddConfigureFlags(cli::FlagSet& fs);
+
 // The flag of that name in fs, or null.
 cli::Flag* ProfileFlag(cli::FlagSet& fs);
 cli::Flag* RegionFlag(cli::FlagSet& fs);

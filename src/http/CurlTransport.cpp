@@ -481,7 +481,8 @@ Result<Response> CurlTransport::follow(const Request& request) {
     char errorText[CURL_ERROR_SIZE] = "";
     Result<Slist> headers = headerList(curl, hop);
     if (!headers.ok()) return headers.error();
-    const ProxySettings proxy = ProxyFromEnvironment(hop.parsed.scheme, options_.getenv);
+    const ProxySettings proxy =
+        settings_.direct ? ProxySettings{} : ProxyFromEnvironment(hop.parsed.scheme, options_.getenv);
     if (Status usable = CheckProxy(proxy); !usable.ok()) {
       lastFailure_ = FailureKind::kFinal;
       return usable.error();

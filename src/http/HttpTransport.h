@@ -73,6 +73,9 @@ struct TransportSettings {
   // For the TLS handshake after the connection is up; none: the
   // transport's own limit.
   std::optional<std::chrono::milliseconds> tlsHandshakeTimeout;
+  // Never through a proxy, whatever the environment names (a link-local
+  // service that a proxy cannot reach).
+  bool direct = false;
 };
 
 // What an attempt that got no HTTP response means for the next one.

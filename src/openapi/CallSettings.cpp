@@ -266,13 +266,33 @@ Status ApplyEnvironmentProfile(CallProfile& profile, cli::FlagSet& fs, const Get
     const std::string& missing = id.empty() ? idVariable : secretVariable;
     keys = Error::Plain(set + " is set but " + missing + " is not: set both or neither");
   }
+  // A token belongs to the key pair it came with.
+  const std::string tokenVariable(config::FieldOf(&config::Profile::StsToken).variable);
+  const std::string token = getenv(tokenVariable);
+  if (keys.ok() && !token.empty() && id.empty() && secret.empty()) {
+    keys = Error::Plain(tokenVariable + " is set but " + idVariable + " and " + secretVariable +
+                        " are not: set them with it or unset it");
+  }
+  // A key pair given whole by the flags replaces the profile's credentials
+  // and mode for the call.
+  const bool keyFlags = fs.Assigned(std::string(config::FieldOf(&config::Profile::AccessKeyId).flag)) &&
+                        fs.Assigned(std::string(config::FieldOf(&config::Profile::AccessKeySecret).flag));
+  if (keyFlags) {
+    profile.Mode = "AK";
+    profile.StsToken.clear();
+  }
   // Who names a profile means it: the environment does not overrule it.
   if (fs.Assigned("profile")) return keys;
+  if (!keyFlags && keys.ok() && !id.empty()) {
+    profile.Mode = token.empty() ? "AK" : "StsToken";
+    profile.StsToken = token;
+  }
   // A field's flag wins over its variable. The other fields apply also when
   // the keys are refused, so that the region is the same whatever the caller
   // checks before reporting that.
   for (const config::ProfileField& field : config::kProfileFields) {
     if (field.variable.empty()) continue;
+    if (field.variable == tokenVariable) continue;
     if (!keys.ok() && (field.variable == idVariable || field.variable == secretVariable)) continue;
     std::string value = getenv(std::string(field.variable));
     if (!value.empty() && !fs.Assigned(std::string(field.flag))) profile.*field.member = std::move(value);

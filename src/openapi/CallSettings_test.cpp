@@ -129,6 +129,7 @@ TEST(ApplyEnvironmentProfile, EveryVariableOfTheTable) {
       SCOPED_TRACE(std::string(given.flag) + (profileNamed ? " with --profile" : ""));
       cli::FlagSet flags;
       config::AddFlags(flags);
+      if (given.configureOnly) continue;
       if (!given.flag.empty()) {
         ASSERT_TRUE(flags.Get(std::string(given.flag))->assign("flag").ok());
       }
@@ -140,7 +141,10 @@ TEST(ApplyEnvironmentProfile, EveryVariableOfTheTable) {
       for (const config::ProfileField& field : config::kProfileFields) {
         const bool filled =
             !field.variable.empty() && !profileNamed && (given.flag.empty() || field.member != given.member);
-        EXPECT_EQ(profile.*field.member, filled ? env.at(std::string(field.variable)) : "") << field.key;
+        std::string want = filled ? env.at(std::string(field.variable)) : "";
+        // Keys from the environment bring their token and its mode.
+        if (field.member == &config::Profile::Mode) want = profileNamed ? "" : "StsToken";
+        EXPECT_EQ(profile.*field.member, want) << field.key;
       }
     }
   }
@@ -174,6 +178,61 @@ TEST(ApplyEnvironmentProfile, TheKeyPairComesWhole) {
   EXPECT_TRUE(KeysOutsideProfile(flags, testing::MapEnvironment({{secret, "s"}})));
   ASSERT_TRUE(flags.Get("profile")->assign("p").ok());
   EXPECT_FALSE(KeysOutsideProfile(flags, testing::MapEnvironment({{id, "i"}, {secret, "s"}})));
+}
+
+// Whose credentials and mode a call uses: the key flags, else the key
+// variables with their token, else the profile's; a named profile keeps its
+// own against the environment.
+TEST(ApplyEnvironmentProfile, CredentialsAndModePrecedence) {
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> env;
+    bool keyFlags;
+    bool profileNamed;
+    std::string mode;
+    std::string token;
+    std::string error;
+  };
+  const std::map<std::string, std::string> keys = {{"TARVO_ACCESS_KEY_ID", "i"}, {"TARVO_ACCESS_KEY_SECRET", "s"}};
+  auto with = [](std::map<std::string, std::string> m, std::string k, std::string v) {
+    m[k] = v;
+    return m;
+  };
+  const Case cases[] = {
+      {"nothing given", {}, false, false, "TolmRoleArn", "p-token", ""},
+      {"env keys", keys, false, false, "AK", "", ""},
+      {"env keys and token", with(keys, "TARVO_SECURITY_TOKEN", "t"), false, false, "StsToken", "t", ""},
+      {"key flags beat the env token", with(keys, "TARVO_SECURITY_TOKEN", "t"), true, false, "AK", "", ""},
+      {"named profile ignores the env", with(keys, "TARVO_SECURITY_TOKEN", "t"), false, true, "TolmRoleArn", "p-token",
+       ""},
+      {"token without keys",
+       {{"TARVO_SECURITY_TOKEN", "t"}},
+       false,
+       false,
+       "TolmRoleArn",
+       "p-token",
+       "TARVO_SECURITY_TOKEN is set but TARVO_ACCESS_KEY_ID and TARVO_ACCESS_KEY_SECRET are not: set them with it or "
+       "unset it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cli::FlagSet flags;
+    config::AddFlags(flags);
+    if (c.keyFlags) {
+      ASSERT_TRUE(flags.Get("access-key-id")->assign("fi").ok());
+      ASSERT_TRUE(flags.Get("access-key-secret")->assign("fs").ok());
+    }
+    if (c.profileNamed) {
+      ASSERT_TRUE(flags.Get("profile")->assign("p").ok());
+    }
+    CallProfile profile;
+    profile.Mode = "TolmRoleArn";
+    profile.StsToken = "p-token";
+    Status st = ApplyEnvironmentProfile(profile, flags, testing::MapEnvironment(c.env));
+    EXPECT_EQ(st.ok() ? "" : st.error().text, c.error);
+    EXPECT_EQ(profile.Mode, c.mode);
+    EXPECT_EQ(profile.StsToken, c.token);
+  }
 }
 
 }  // namespace

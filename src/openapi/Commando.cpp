@@ -68,8 +68,11 @@ Result<std::unique_ptr<Invoker>> Commando::createInvoker(cli::Context& ctx, cons
   if (Status st = basic.Init(target); !st.ok()) return st.error();
   auto [api, found] = library_.Repo().GetApi(product->Code, apiOrMethod);
   if (!found) return NewInvalidApiError(apiOrMethod, *product);
-  return std::unique_ptr<Invoker>(
-      std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_, newTransport_, settings_));
+  auto invoker = std::make_unique<RpcInvoker>(std::move(basic), std::move(api), world_, newTransport_, settings_);
+  credentials_ = std::make_unique<CredentialSource>(world_, newTransport_, library_.Repo(), getenv_);
+  credentials_->SetCallSettings(settings_);
+  invoker->SetCredentialSource(credentials_.get());
+  return std::unique_ptr<Invoker>(std::move(invoker));
 }
 
 Status Commando::processInvoke(cli::Context& ctx, const std::string& productCode, const std::string& apiName) {

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "base/World.h"
 #include "catalogue/Repository.h"
 #include "cli/Command.h"
-#include "base/World.h"
 #include "openapi/CallSettings.h"
+#include "openapi/Credentials.h"
 #include "openapi/Invoker.h"
 #include "openapi/Library.h"
 #include "openapi/Profile.h"
@@ -53,6 +54,9 @@ class Commando {
   const World& world_;
   http::TransportFactory newTransport_;
   Getenv getenv_;  // world's, or one where every variable is unset
+  // The credentials of this run's calls, made once so that pages and polls
+  // share what it fetched.
+  std::unique_ptr<CredentialSource> credentials_;
 };
 
 // Re-indents JSON text with tabs and sorted keys; text that does not decode comes back unchanged.

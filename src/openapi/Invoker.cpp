@@ -128,6 +128,13 @@ Result<Reply> RpcInvoker::Call() {
   } else {
     return Error::Plain("unsupported method");
   }
+  // Fetched credentials are reused until near their expiry: every page and
+  // every poll asks again, and only a stale set is fetched anew.
+  if (source_ != nullptr) {
+    Result<Credentials> fetched = source_->Get(*basic_.profile);
+    if (!fetched.ok()) return fetched.error();
+    credentials_ = std::move(fetched.value());
+  }
   if (dryRun()) {
     Result<http::Request> request = make(Purpose::kDump);
     if (!request.ok()) return request.error();
@@ -151,7 +158,7 @@ sdk::ParamMap RpcInvoker::protocolParams() const {
       {"Service", basic_.product.Code},
       {"Version", api_.Version},
       {"Action", api_.Name},
-      {"Accesskey", basic_.profile->AccessKeyId},
+      {"Accesskey", credentials_.AccessKeyId},
       {"Region", basic_.profile->RegionId},
       {"Timestamp", sdk::UtcTimestamp(world_->now())},
       {"SignatureVersion", "1.0"},
@@ -162,6 +169,7 @@ sdk::ParamMap RpcInvoker::protocolParams() const {
 sdk::ParamMap RpcInvoker::RequestParamMap() const {
   const sdk::CommonRequest& req = *basic_.request;
   sdk::ParamMap m = protocolParams();
+  if (!credentials_.SecurityToken.empty()) m["SecurityToken"] = credentials_.SecurityToken;
   for (const auto& [k, v] : req.QueryParams) m[k] = v;
   for (const auto& [k, v] : req.FormParams) m[k] = v;
   return m;
@@ -201,7 +209,7 @@ Result<http::Request> RpcInvoker::signedRequest(const std::string& method, Purpo
   if (declaresClientToken() && params.find(kClientToken) == params.end()) params[kClientToken] = filledClientToken();
   carriesToken_ = declaresClientToken() && !params[kClientToken].empty();
   const std::string canonical = sdk::GetStringToSign(params);
-  const std::string signature = sdk::Sign(canonical, basic_.profile->AccessKeySecret);
+  const std::string signature = sdk::Sign(canonical, credentials_.AccessKeySecret);
   auto url = http::MakeUrl(basic_.profile->Protocol, basic_.product.Domain, canonical + "&Signature=" + signature);
   if (!url.ok()) return url.error();
   if (purpose == Purpose::kDump) {
@@ -241,9 +249,11 @@ Result<http::Request> RpcInvoker::jsonRequest(Purpose purpose) {
   auto parsedUrl = http::ParseUrl(url.value());
   if (!parsedUrl.ok()) return parsedUrl.error();
   http::Request request{"POST", url.value(), {{"Content-Type", "application/json"}, {"Accept", "application/json"}}, text};
+  if (!credentials_.SecurityToken.empty())
+    request.headers.push_back({"X-Amz-Security-Token", credentials_.SecurityToken});
   sdk::SigV4Params sp;
-  sp.AccessKeyId = basic_.profile->AccessKeyId;
-  sp.SecretAccessKey = basic_.profile->AccessKeySecret;
+  sp.AccessKeyId = credentials_.AccessKeyId;
+  sp.SecretAccessKey = credentials_.AccessKeySecret;
   sp.Region = basic_.profile->RegionId;
   sp.Service = basic_.product.Code;
   sdk::SignV4(sp, world_->now(), "POST", parsedUrl.value(), request.headers, text);
@@ -287,7 +297,14 @@ class DeadlineTransport : public http::HttpTransport {
 Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
   std::unique_ptr<http::HttpTransport> transport = newTransport_();
   std::optional<http::Trace> trace;
-  if (settings_.debug) trace.emplace(*world_->err, config::SecretValues(*basic_.profile));
+  if (settings_.debug) {
+    std::vector<std::string> masks = config::SecretValues(*basic_.profile);
+    for (const std::string* s : {&credentials_.AccessKeySecret, &credentials_.SecurityToken}) {
+      if (!s->empty()) masks.push_back(*s);
+    }
+    if (source_ != nullptr) masks.insert(masks.end(), source_->Secrets().begin(), source_->Secrets().end());
+    trace.emplace(*world_->err, std::move(masks));
+  }
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr,
                                             settings_.tlsHandshakeTimeout};
   if (deadline_) transport = std::make_unique<DeadlineTransport>(std::move(transport), *deadline_, *world_);

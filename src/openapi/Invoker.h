@@ -14,6 +14,7 @@
 #include "http/RetryingClient.h"
 #include "json/Json.h"
 #include "openapi/CallSettings.h"
+#include "openapi/Credentials.h"
 #include "openapi/Profile.h"
 #include "sdk/Request.h"
 #include "sdk/Signature.h"
@@ -66,7 +67,15 @@ class RpcInvoker : public Invoker {
         api_(std::move(api)),
         world_(&world),
         newTransport_(std::move(newTransport)),
-        settings_(std::move(settings)) {}
+        settings_(std::move(settings)),
+        credentials_{basic_.profile->AccessKeyId,
+                     basic_.profile->AccessKeySecret,
+                     basic_.profile->Mode == "StsToken" ? basic_.profile->StsToken : std::string(),
+                     {}} {}
+
+  // Where each call takes its credentials from; without one, the profile's
+  // key pair (and token in StsToken mode) signs.
+  void SetCredentialSource(CredentialSource* source) { source_ = source; }
 
   Status Prepare(cli::Context& ctx) override;
   Result<Reply> Call() override;
@@ -107,6 +116,9 @@ class RpcInvoker : public Invoker {
   // Whether the request carries a non-empty ClientToken, as last built.
   bool carriesToken_ = false;
   std::optional<std::chrono::system_clock::time_point> deadline_;
+  CredentialSource* source_ = nullptr;
+  // What signs the call being made.
+  Credentials credentials_;
 };
 
 }  // namespace tarvo::openapi

@@ -153,6 +153,47 @@ def check_fresh(when, max_skew, what):
                         "%s is %d s away from the sandbox's UTC clock (limit %d s)" % (what, skew, max_skew))
 
 
+ROLE_ARN_RE = re.compile(r"qrn:iam::\d+:role/[A-Za-z0-9_.@-]+\Z")
+ISSUED_LOCK = threading.Lock()
+
+
+def issue_credentials(cfg, seconds, identity):
+    """New temporary credentials the sandbox accepts until they expire."""
+    now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    expiry = now + datetime.timedelta(seconds=seconds)
+    creds = {"AccessKeyId": "STS." + uuid.uuid4().hex[:20].upper(), "AccessKeySecret": uuid.uuid4().hex,
+             "SecurityToken": "QBSTS" + uuid.uuid4().hex + uuid.uuid4().hex,
+             "Expiration": expiry.strftime("%Y-%m-%dT%H:%M:%SZ")}
+    with ISSUED_LOCK:
+        cfg.issued[creds["AccessKeyId"]] = dict(creds, expiry=expiry, identity=identity)
+    return creds
+
+
+def secret_for(cfg, key_id, token, unknown):
+    """The secret that must have signed a request of key_id carrying token (None: no token); unknown: the
+    refusal's message for a key id the sandbox does not know."""
+    if key_id == cfg.access_key_id:
+        if token is not None:
+            raise Rejection("InvalidSecurityToken", "a security token came with the long-lived key %r" % key_id)
+        return cfg.access_key_secret
+    with ISSUED_LOCK:
+        issued = getattr(cfg, "issued", {}).get(key_id)
+    if issued is None:
+        raise Rejection("InvalidAccessKeyId", unknown)
+    if token != issued["SecurityToken"]:
+        raise Rejection("InvalidSecurityToken", "the security token of key %r is missing or wrong" % key_id)
+    if datetime.datetime.now(datetime.timezone.utc) >= issued["expiry"]:
+        raise Rejection("InvalidSecurityToken.Expired", "the credentials of key %r expired at %s" % (
+            key_id, issued["Expiration"]))
+    return issued["AccessKeySecret"]
+
+
+def identity_of(cfg, key_id):
+    with ISSUED_LOCK:
+        issued = getattr(cfg, "issued", {}).get(key_id)
+    return issued["identity"] if issued else "qrn:iam::1000000001:user/sandbox"
+
+
 def verify_query_signature(query, cfg):
     """Checks '<canonical>&Signature=<hex>'; returns the signed parameters (bytes dict)."""
     canonical, sep, signature = query.rpartition("&Signature=")
@@ -176,9 +217,11 @@ def verify_query_signature(query, cfg):
         raise Rejection("InvalidParameter", "SignatureVersion must be 1.0, got %r" % params[b"SignatureVersion"].decode("utf-8", "replace"))
     if params[b"SignatureMethod"] != b"HMAC-SHA256":
         raise Rejection("InvalidParameter", "SignatureMethod must be HMAC-SHA256, got %r" % params[b"SignatureMethod"].decode("utf-8", "replace"))
-    if params[b"Accesskey"] != cfg.access_key_id.encode():
-        raise Rejection("InvalidAccessKeyId", "Accesskey %r is not the configured %r" % (
-            params[b"Accesskey"].decode("utf-8", "replace"), cfg.access_key_id))
+    token = params.get(b"SecurityToken")
+    secret = secret_for(cfg, params[b"Accesskey"].decode("utf-8", "replace"),
+                        token.decode("utf-8", "replace") if token is not None else None,
+                        "Accesskey %r is not the configured %r" % (
+                            params[b"Accesskey"].decode("utf-8", "replace"), cfg.access_key_id))
     stamp = params[b"Timestamp"].decode("utf-8", "replace")
     if not TIMESTAMP_RE.match(stamp):
         raise Rejection("InvalidTimestamp", "Timestamp %r is not yyyy-mm-ddThh:mm:ssZ" % stamp)
@@ -187,7 +230,7 @@ def verify_query_signature(query, cfg):
     except ValueError:
         raise Rejection("InvalidTimestamp", "Timestamp %r is not a valid time" % stamp)
     check_fresh(when, cfg.max_skew, "Timestamp")
-    expected = hmac_hex(cfg.access_key_secret.encode(), canonical.encode("latin-1"))
+    expected = hmac_hex(secret.encode(), canonical.encode("latin-1"))
     if not hmac.compare_digest(expected, signature):
         raise Rejection("SignatureDoesNotMatch", "HMAC-SHA256 of the text before &Signature= does not match",
                         {"string_to_sign": canonical})
@@ -236,12 +279,14 @@ def verify_sigv4(method, path, query, headers, body, cfg):
     if len(parts) != 5 or parts[4] != "aws4_request":
         raise Rejection("MalformedAuthorization", "Credential %r is not <id>/<date>/<region>/<service>/aws4_request" % credential)
     key_id, date, region, service, _ = parts
-    if key_id != cfg.access_key_id:
-        raise Rejection("InvalidAccessKeyId", "Credential key id %r is not the configured %r" % (key_id, cfg.access_key_id))
+    token = single_header(headers, "X-Amz-Security-Token")
+    secret = secret_for(cfg, key_id, token,
+                        "Credential key id %r is not the configured %r" % (key_id, cfg.access_key_id))
     if not region or not service:
         raise Rejection("MalformedAuthorization", "Credential %r has an empty region or service" % credential)
-    if signed_headers != SIGV4_SIGNED_HEADERS:
-        raise Rejection("InvalidSignedHeaders", "SignedHeaders %r is not %r" % (signed_headers, SIGV4_SIGNED_HEADERS))
+    want_signed = SIGV4_SIGNED_HEADERS + (";x-amz-security-token" if token is not None else "")
+    if signed_headers != want_signed:
+        raise Rejection("InvalidSignedHeaders", "SignedHeaders %r is not %r" % (signed_headers, want_signed))
     if not HEX64_RE.match(signature):
         raise Rejection("InvalidSignature", "signature %r is not 64 lower-case hex digits" % signature)
     amz_date = single_header(headers, "X-Amz-Date")
@@ -267,7 +312,7 @@ def verify_sigv4(method, path, query, headers, body, cfg):
     scope = "/".join([date, region, service, "aws4_request"])
     string_to_sign = "\n".join(["AWS4-HMAC-SHA256", amz_date, scope,
                                 hashlib.sha256(canonical_request.encode("utf-8", "surrogateescape")).hexdigest()])
-    key = sigv4_key(cfg.access_key_secret.encode(), date, region, service)
+    key = sigv4_key(secret.encode(), date, region, service)
     expected = hmac.new(key, string_to_sign.encode(), hashlib.sha256).hexdigest()
     if not hmac.compare_digest(expected, signature):
         raise Rejection("SignatureDoesNotMatch", "Signature Version 4 signature does not match",
@@ -322,6 +367,8 @@ STRICT_HEADER_SETS = {
     "json": {"host", "user-agent", "accept", "accept-encoding", "flow-source", "content-type", "content-length",
              "authorization", "x-amz-date"},
 }
+# Headers a request may add to its set: temporary credentials' token.
+OPTIONAL_HEADERS = {"x-amz-security-token"}
 
 
 def check_header_set(req):
@@ -335,7 +382,7 @@ def check_header_set(req):
     else:
         allowed = STRICT_HEADER_SETS["form"]
     required = allowed - ({"content-length"} if req.method == "GET" else set())
-    extra = sorted(set(names) - allowed)
+    extra = sorted(set(names) - allowed - OPTIONAL_HEADERS)
     missing = sorted(required - set(names))
     if extra or missing:
         raise Rejection("UnexpectedHeaders", "header set differs: extra %r, missing %r" % (extra, missing))
@@ -430,6 +477,54 @@ def reply_throttle(ctx, plan):
     if "retry_after" in plan:
         extra.append(("Retry-After", str(plan["retry_after"])))
     ctx.send(plan.get("status", 429), json_bytes(body), "application/json", plan, extra)
+
+
+def param_text(ctx, name):
+    if ctx.kind == "json":
+        v = ctx.params.get(name)
+        return None if v is None else str(v)
+    v = ctx.params.get(name.encode())
+    return None if v is None else v.decode("utf-8", "replace")
+
+
+def caller_key(ctx):
+    if ctx.kind == "json":
+        auth = single_header(ctx.req.headers, "Authorization") or ""
+        m = AUTH_RE.match(auth)
+        return m.group(1).split("/")[0] if m else ""
+    return param_text(ctx, "Accesskey") or ""
+
+
+def reply_assume_role(ctx, plan):
+    cfg = ctx.conn.server.cfg
+    arn = param_text(ctx, "RoleArn") or ""
+    session = param_text(ctx, "RoleSessionName") or ""
+    duration = param_text(ctx, "DurationSeconds") or "3600"
+
+    def error(code, message):
+        body = {"RequestId": request_id(ctx.action), "HostId": "sandbox.quenbry.example", "Code": code,
+                "Message": message}
+        ctx.send(400, json_bytes(body), "application/json", plan)
+    if not ROLE_ARN_RE.match(arn) or arn.rsplit("/", 1)[1] in cfg.missing_roles:
+        return error("EntityNotExist.Role", "The role %s does not exist." % arn)
+    if not session:
+        return error("MissingParameter.RoleSessionName", "RoleSessionName is mandatory for this action.")
+    if not duration.isdigit() or not 900 <= int(duration) <= 43200:
+        return error("InvalidParameter.DurationSeconds", "DurationSeconds must be from 900 to 43200.")
+    seconds = int(plan.get("seconds", duration))
+    creds = issue_credentials(cfg, seconds, "%s/%s" % (arn, session))
+    body = {"RequestId": request_id(ctx.action),
+            "AssumedRoleUser": {"Arn": "%s/%s" % (arn, session), "AssumedRoleId": "3%018d:%s" % (seconds, session)},
+            "Credentials": creds}
+    ctx.send(plan.get("status", 200), json_bytes(body), "application/json", plan)
+
+
+def reply_caller_identity(ctx, plan):
+    cfg = ctx.conn.server.cfg
+    key = caller_key(ctx)
+    body = {"RequestId": request_id(ctx.action), "AccountId": "1000000001", "Arn": identity_of(cfg, key),
+            "IdentityType": "Account" if key == cfg.access_key_id else "AssumedRole"}
+    ctx.send(plan.get("status", 200), json_bytes(body), "application/json", plan)
 
 
 def reply_attempts(ctx, plan):
@@ -677,6 +772,9 @@ def reply_instance_state(ctx, plan):
 BEHAVIOURS = {
     "echo": (reply_echo, "200, JSON object naming the Action and the parameters or body received"),
     "json": (reply_json, "JSON object `body` (default: the echo) with `status` (default 200)"),
+    "assume-role": (reply_assume_role, "200, new temporary credentials of RoleArn for DurationSeconds (or `seconds`); "
+                                       "400 for a role that does not exist"),
+    "caller-identity": (reply_caller_identity, "200, who signed the call: the account or the assumed role"),
     "regions": (reply_regions, "200, a list of Quenbry regions (qb-north-1, ...)"),
     "error": (reply_error, "400, JSON error object with `code` and `message`"),
     "throttle": (reply_throttle, "429, JSON error object with `code` (Throttling) and `message`; "
@@ -709,7 +807,8 @@ DEFAULT_STATUS = {"error": 400, "throttle": 429, "html502": 502, "empty500": 500
                   "close": None, "reset": None}
 
 DEFAULT_SCRIPT = {"DescribeRegions": "regions", "DescribeInstances": "instances", "ListUsers": "users",
-                  "ListBuckets": "buckets", "DescribeInstanceAttribute": "instance-state", "*": "echo"}
+                  "ListBuckets": "buckets", "DescribeInstanceAttribute": "instance-state", "AssumeRole": "assume-role",
+                  "GetCallerIdentity": "caller-identity", "*": "echo"}
 
 
 def normalise_plan(plan):
@@ -947,6 +1046,9 @@ def split_target(req):
         raise BadRequest("unsupported request target %r" % req.target)
 
 
+METADATA_PREFIX = "/latest/meta-data/tolm/security-credentials/"
+
+
 class Abort(Exception):
     """Raised by a behaviour that has dropped the connection."""
 
@@ -1072,6 +1174,29 @@ class Connection:
         self.tls_info = {"alpn": self.sock.selected_alpn_protocol(), "version": self.sock.version()}
         return True
 
+    def metadata(self, req, keep):
+        """The instance metadata service, answering requests sent straight to the sandbox's port."""
+        cfg = self.server.cfg
+        role = req.path[len(METADATA_PREFIX):]
+        if cfg.metadata_down:
+            self.server.log_request(self, req, kind="metadata", action=None, failure=None, reply="close", status=None)
+            return False
+        if role == "":
+            body = "".join(r + "\n" for r in cfg.metadata_roles).encode()
+            status = 200
+        elif role in cfg.metadata_roles:
+            creds = issue_credentials(cfg, cfg.metadata_seconds, "qrn:iam::1000000001:role/%s/gux-instance" % role)
+            body = json_bytes(dict(creds, Code="Success", LastUpdated=creds["Expiration"]))
+            status = 200
+        else:
+            body = b"Not Found\n"
+            status = 404
+        self.server.log_request(self, req, kind="metadata", action=None, failure=None, reply="metadata", status=status)
+        head = "HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n" % (
+            status, REASONS.get(status, "Status"), len(body))
+        self.sock.sendall(head.encode() + body)
+        return keep
+
     def simple_reply(self, status, obj, close=False):
         body = json_bytes(obj)
         head = "HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n%s\r\n" % (
@@ -1095,6 +1220,8 @@ class Connection:
         keep = req.version == "HTTP/1.1" and not any(
             v.lower() == "close" for v in header_values(req.headers, "Connection"))
         cfg = self.server.cfg
+        if req.authority is None and req.tunnel is None and req.path.startswith(METADATA_PREFIX):
+            return self.metadata(req, keep)
         try:
             if cfg.verify:
                 kind, action, params = verify_request(req, cfg)
@@ -1325,6 +1452,16 @@ def parse_args(argv):
                    help="one scripted reply: a behaviour name or a JSON reply object/list (repeatable)")
     p.add_argument("--access-key-id", default="QBTESTKEYID")
     p.add_argument("--access-key-secret", default="qbtestsecret")
+    p.add_argument("--metadata-role", dest="metadata_roles", action="append", default=None,
+                   help="a role the metadata service lists (repeatable; default sandbox-vm-role)")
+    p.add_argument("--metadata-seconds", type=int, default=3600,
+                   help="how long the metadata service's credentials last (default 3600)")
+    p.add_argument("--metadata-down", action="store_true",
+                   help="drop every request to the metadata service without a reply")
+    p.add_argument("--temporary-credentials", action="append", default=[], metavar="ID:SECRET:TOKEN",
+                   help="temporary credentials accepted as if issued, for an hour (repeatable)")
+    p.add_argument("--missing-role", dest="missing_roles", action="append", default=[],
+                   help="a role name AssumeRole answers EntityNotExist.Role for (repeatable)")
     p.add_argument("--max-skew", type=float, default=900,
                    help="largest allowed distance of Timestamp / X-Amz-Date from now, seconds (0: no check)")
     p.add_argument("--strict-headers", action="store_true",
@@ -1338,6 +1475,15 @@ def parse_args(argv):
 
 def main(argv=None):
     cfg = parse_args(argv if argv is not None else sys.argv[1:])
+    cfg.issued = {}
+    for item in cfg.temporary_credentials:
+        key_id, secret, token = item.split(":", 2)
+        expiry = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(hours=1)
+        cfg.issued[key_id] = {"AccessKeyId": key_id, "AccessKeySecret": secret, "SecurityToken": token,
+                              "Expiration": expiry.strftime("%Y-%m-%dT%H:%M:%SZ"), "expiry": expiry,
+                              "identity": "qrn:iam::1000000001:role/ci-job/temporary"}
+    if cfg.metadata_roles is None:
+        cfg.metadata_roles = ["sandbox-vm-role"]
     try:
         script = load_script(cfg)
     except (OSError, ValueError) as e:

@@ -215,6 +215,74 @@ class PureHelpers(unittest.TestCase):
         self.assertEqual(sandbox.unescape("a+b%2b", False), b"a+b+")
 
 
+def temporary_get(creds, action="DescribeRegions", token=True):
+    params = fixed_params(action, Accesskey=creds["AccessKeyId"])
+    if token is True:
+        params["SecurityToken"] = creds["SecurityToken"]
+    elif token:
+        params["SecurityToken"] = token
+    text, sig = signed_query(params, creds["AccessKeySecret"])
+    return {"method": "GET", "target": "/?%s&Signature=%s" % (text, sig),
+            "headers": [("Accept", "application/json"), ("Flow-Source", "sdk-cli")], "body": None}
+
+
+class TemporaryCredentials(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.sb = Running("--missing-role", "ghost")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sb.stop()
+
+    def assume(self, arn="qrn:iam::1000000001:role/deployer", **extra):
+        status, _, body = self.sb.send(get_request("AssumeRole", RoleArn=arn, RoleSessionName="s", **extra))
+        return status, json.loads(body)
+
+    def test_issued_credentials_sign_with_their_token_only(self):
+        status, doc = self.assume(DurationSeconds="900")
+        self.assertEqual(status, 200, doc)
+        creds = doc["Credentials"]
+        self.assertEqual(doc["AssumedRoleUser"]["Arn"], "qrn:iam::1000000001:role/deployer/s")
+        expiry = datetime.datetime.strptime(creds["Expiration"], "%Y-%m-%dT%H:%M:%SZ").replace(
+            tzinfo=datetime.timezone.utc)
+        self.assertLess(abs((expiry - utc_now()).total_seconds() - 900), 5)
+        status, _, body = self.sb.send(temporary_get(creds))
+        self.assertEqual(status, 200, body)
+        for token, code in ((False, "InvalidSecurityToken"), ("QBSTSwrong", "InvalidSecurityToken")):
+            status, _, body = self.sb.send(temporary_get(creds, token=token))
+            self.assertEqual((status, json.loads(body)["Code"]), (403, code))
+        status, _, body = self.sb.send(get_request("DescribeRegions", SecurityToken=creds["SecurityToken"]))
+        self.assertEqual((status, json.loads(body)["Code"]), (403, "InvalidSecurityToken"))
+
+    def test_assume_role_refusals(self):
+        for arn, extra, code in (("qrn:iam::1000000001:role/ghost", {}, "EntityNotExist.Role"),
+                                 ("qrn:iam::1000000001:user/x", {}, "EntityNotExist.Role"),
+                                 ("qrn:iam::1000000001:role/x", {"DurationSeconds": "899"},
+                                  "InvalidParameter.DurationSeconds")):
+            status, doc = self.assume(arn, **extra)
+            self.assertEqual((status, doc["Code"]), (400, code), arn)
+
+    def test_metadata_service_lists_and_issues(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.sb.port, timeout=60)
+        try:
+            conn.request("GET", "/latest/meta-data/tolm/security-credentials/")
+            resp = conn.getresponse()
+            self.assertEqual((resp.status, resp.read()), (200, b"sandbox-vm-role\n"))
+            conn.request("GET", "/latest/meta-data/tolm/security-credentials/sandbox-vm-role")
+            resp = conn.getresponse()
+            creds = json.loads(resp.read())
+            self.assertEqual(creds["Code"], "Success")
+            conn.request("GET", "/latest/meta-data/tolm/security-credentials/other")
+            resp = conn.getresponse()
+            resp.read()
+            self.assertEqual(resp.status, 404)
+        finally:
+            conn.close()
+        status, _, body = self.sb.send(temporary_get(creds))
+        self.assertEqual(status, 200, body)
+
+
 class AcceptsSignedRequests(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
