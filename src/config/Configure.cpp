@@ -15,7 +15,8 @@ cli::CommandPtr NewConfigureCommand(const World& world) {
   cmd->Name = "configure";
   cmd->Short = i18n::T("configure credential and settings", "配置身份认证和其他信息");
   cmd->Usage =
-      "configure --mode {AK|StsToken|TolmRoleArn|GuxTolmRole|RsaKeyPair|TolmRoleArnWithRoleName|ChainableTolmRoleArn|Process} "
+      "configure --mode "
+      "{AK|StsToken|TolmRoleArn|GuxTolmRole|RsaKeyPair|TolmRoleArnWithRoleName|ChainableTolmRoleArn|Process} "
       "--profile <profileName>";
   cmd->Run = [&world](cli::Context& ctx, const cli::Args& args) -> Status {
     if (!args.empty()) return cli::NewInvalidCommandError(args[0], ctx);
