@@ -257,12 +257,11 @@ namespace {
 // call, its retries included, outlasts it.
 class DeadlineTransport : public http::HttpTransport {
  public:
-  DeadlineTransport(std::unique_ptr<http::HttpTransport> inner, std::chrono::system_clock::time_point deadline,
-                    const World& world)
-      : inner_(std::move(inner)), deadline_(deadline), world_(world) {}
+  DeadlineTransport(http::HttpTransport& inner, std::chrono::system_clock::time_point deadline, const World& world)
+      : inner_(inner), deadline_(deadline), world_(world) {}
 
-  Status Prepare(const http::Request& request) override { return inner_->Prepare(request); }
-  http::FailureKind LastFailure() const override { return inner_->LastFailure(); }
+  Status Prepare(const http::Request& request) override { return inner_.Prepare(request); }
+  http::FailureKind LastFailure() const override { return inner_.LastFailure(); }
   void Configure(const http::TransportSettings& settings) override { settings_ = settings; }
 
   Result<http::Response> Send(const http::Request& request) override {
@@ -271,12 +270,12 @@ class DeadlineTransport : public http::HttpTransport {
     http::TransportSettings capped = settings_;
     capped.connectTimeout = std::min(capped.connectTimeout, left);
     capped.readTimeout = std::min(capped.readTimeout.value_or(left), left);
-    inner_->Configure(capped);
-    return inner_->Send(request);
+    inner_.Configure(capped);
+    return inner_.Send(request);
   }
 
  private:
-  std::unique_ptr<http::HttpTransport> inner_;
+  http::HttpTransport& inner_;
   std::chrono::system_clock::time_point deadline_;
   const World& world_;
   http::TransportSettings settings_;
@@ -285,12 +284,16 @@ class DeadlineTransport : public http::HttpTransport {
 }  // namespace
 
 Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
-  std::unique_ptr<http::HttpTransport> transport = newTransport_();
+  // One transport for every call of this invoker (the pages of a listing,
+  // the polls of a wait): its connection is kept open between them.
+  if (transport_ == nullptr) transport_ = newTransport_();
+  http::HttpTransport* transport = transport_.get();
+  std::optional<DeadlineTransport> capped;
   std::optional<http::Trace> trace;
   if (settings_.debug) trace.emplace(*world_->err, config::SecretValues(*basic_.profile));
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr,
                                             settings_.tlsHandshakeTimeout};
-  if (deadline_) transport = std::make_unique<DeadlineTransport>(std::move(transport), *deadline_, *world_);
+  if (deadline_) transport = &capped.emplace(*transport_, *deadline_, *world_);
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
   // Whether the request carries a token is known once one is made.

@@ -102,6 +102,7 @@ class RpcInvoker : public Invoker {
   catalogue::Api api_;
   const World* world_;
   http::TransportFactory newTransport_;
+  std::unique_ptr<http::HttpTransport> transport_;
   CallSettings settings_;
   std::optional<std::string> filledToken_;
   // Whether the request carries a non-empty ClientToken, as last built.

@@ -996,6 +996,21 @@ REASONS = {200: "OK", 301: "Moved Permanently", 302: "Found", 307: "Temporary Re
            502: "Bad Gateway", 503: "Service Unavailable"}
 
 
+# ---------------------------------------------------------------------------
+# An injected round-trip time: what a distant server costs a client. Each
+# step that takes a round trip on a real network waits that long here: a new
+# TCP connection, the TLS handshake of a tunnel, and each request (CONNECT
+# included) before its reply.
+
+ROUND_TRIP_STEPS = ("connection", "tls", "request")
+
+
+def round_trip(cfg, step):
+    assert step in ROUND_TRIP_STEPS
+    if cfg.rtt > 0:
+        time.sleep(cfg.rtt)
+
+
 class Connection:
     def __init__(self, server, sock, peer):
         self.server = server
@@ -1019,6 +1034,7 @@ class Connection:
 
     def run(self):
         try:
+            round_trip(self.server.cfg, "connection")
             rfile = self.sock.makefile("rb")
             while not self.server.stopping.is_set():
                 req = Request()
@@ -1060,9 +1076,11 @@ class Connection:
             self.simple_reply(400, {"Code": "BadRequest", "Message": "bad CONNECT target"}, close=True)
             return False
         host = host.strip("[]")
+        round_trip(self.server.cfg, "request")
         self.sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
         try:
             ctx = self.server.ca.context_for(host)
+            round_trip(self.server.cfg, "tls")
             self.sock = ctx.wrap_socket(self.sock, server_side=True)
         except (ssl.SSLError, OSError, subprocess.CalledProcessError) as e:
             self.server.log_event(self, "tls-error", "%s: %s" % (type(e).__name__, e), target=req.target)
@@ -1126,6 +1144,7 @@ class Connection:
                                 status=plan.get("status", DEFAULT_STATUS.get(behaviour, 200)))
         if behaviour in ("close", "reset", "reset-after-headers"):
             ctx.keep_alive = True  # the behaviour decides how the connection ends
+        round_trip(cfg, "request")
         BEHAVIOURS[behaviour][0](ctx, plan)
         return ctx.keep_alive
 
@@ -1333,6 +1352,8 @@ def parse_args(argv):
     p.add_argument("--idle-timeout", type=float, default=30, help="stop after this many seconds without requests")
     p.add_argument("--max-seconds", type=float, default=300, help="stop after this many seconds in all")
     p.add_argument("--verbose", action="store_true", help="one line per request on standard error")
+    p.add_argument("--rtt", type=float, default=0,
+                   help="seconds a round trip takes: waited per new connection, TLS handshake and request (0)")
     return p.parse_args(argv)
 
 
