@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "base/Strings.h"
 #include "cli/Errors.h"
@@ -196,8 +200,12 @@ Result<Reply> RpcInvoker::dumpOnly(const http::Request& request) {
 
 // The signed GET and the form POST differ only in how they carry the signed
 // parameters: in the URL alone, or in the URL and a form body.
-Result<http::Request> RpcInvoker::signedRequest(const std::string& method, Purpose purpose) {
+Result<http::Request> RpcInvoker::signedRequest(const std::string& method, Purpose purpose,
+                                                const sdk::StringMap* over) {
   sdk::ParamMap params = RequestParamMap();
+  if (over != nullptr) {
+    for (const auto& [k, v] : *over) params[k] = v;
+  }
   if (declaresClientToken() && params.find(kClientToken) == params.end()) params[kClientToken] = filledClientToken();
   carriesToken_ = declaresClientToken() && !params[kClientToken].empty();
   const std::string canonical = sdk::GetStringToSign(params);
@@ -287,20 +295,76 @@ Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
   // One transport for every call of this invoker (the pages of a listing,
   // the polls of a wait): its connection is kept open between them.
   if (transport_ == nullptr) transport_ = newTransport_();
-  http::HttpTransport* transport = transport_.get();
+  return send(makeRequest, *transport_, *world_);
+}
+
+std::vector<std::function<Result<Reply>()>> RpcInvoker::CallPages(const std::vector<sdk::StringMap>& pages) {
+  const std::string method = ToUpper(api_.Method);
+  std::string verb;
+  if (method == "GET|POST" || method == "POST|GET" || method == "GET") {
+    verb = "GET";
+  } else if (method == "POST" && ToUpper(api_.ContentType) != "APPLICATION/JSON") {
+    verb = "POST";
+  }
+  if (verb.empty() || dryRun() || pages.empty() || pages.size() > 64) return {};
+  if (transport_ == nullptr) transport_ = newTransport_();
+  while (pool_.size() + 1 < pages.size()) pool_.push_back(newTransport_());
+
+  // What the calls share is taken under one lock: the request record, the
+  // random numbers. Each page logs to its own buffer, written out when its
+  // outcome is taken, so that the lines come in page order.
+  struct Page {
+    std::ostringstream log;
+    World world;
+    std::optional<Result<Reply>> result;
+  };
+  auto lock = std::make_shared<std::mutex>();
+  std::vector<std::shared_ptr<Page>> sent;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    auto page = std::make_shared<Page>();
+    page->world = *world_;
+    page->world.err = &page->log;
+    page->world.random = [lock, random = world_->random](std::int64_t bound) {
+      std::lock_guard<std::mutex> held(*lock);
+      return random(bound);
+    };
+    http::HttpTransport& transport = i == 0 ? *transport_ : *pool_[i - 1];
+    const sdk::StringMap* over = &pages[i];
+    http::RequestMaker make = [this, lock, verb, over]() -> Result<http::Request> {
+      std::lock_guard<std::mutex> held(*lock);
+      return signedRequest(verb, Purpose::kWire, over);
+    };
+    threads.emplace_back([this, page, make, &transport] { page->result = send(make, transport, page->world); });
+    sent.push_back(std::move(page));
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::function<Result<Reply>()>> outcomes;
+  for (std::shared_ptr<Page>& page : sent) {
+    outcomes.push_back([page, err = world_->err]() -> Result<Reply> {
+      const std::string text = page->log.str();
+      err->write(text.data(), static_cast<std::streamsize>(text.size()));
+      return std::move(*page->result);
+    });
+  }
+  return outcomes;
+}
+
+Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest, http::HttpTransport& shared, const World& world) {
+  http::HttpTransport* transport = &shared;
   std::optional<DeadlineTransport> capped;
   std::optional<http::Trace> trace;
-  if (settings_.debug) trace.emplace(*world_->err, config::SecretValues(*basic_.profile));
+  if (settings_.debug) trace.emplace(*world.err, config::SecretValues(*basic_.profile));
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr,
                                             settings_.tlsHandshakeTimeout};
-  if (deadline_) transport = &capped.emplace(*transport_, *deadline_, *world_);
+  if (deadline_) transport = &capped.emplace(shared, *deadline_, world);
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
   // Whether the request carries a token is known once one is made.
   Result<http::Request> probe = makeRequest();
   if (!probe.ok()) return probe.error();
   const http::RetryPolicy policy{settings_.maxAttempts, api_.ReadOnly || carriesToken_, deadline_};
-  http::RetryingClient client(*transport, *world_->err, *world_, trace ? &*trace : nullptr, policy);
+  http::RetryingClient client(*transport, *world.err, world, trace ? &*trace : nullptr, policy);
   auto response = client.Do(makeRequest);
   if (!response.ok()) {
     // No attempt can mend the profile: say what to change instead of what
