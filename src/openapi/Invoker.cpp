@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <string_view>
 #include <thread>
 
@@ -335,7 +336,12 @@ std::vector<std::function<Result<Reply>()>> RpcInvoker::CallPages(const std::vec
       std::lock_guard<std::mutex> held(*lock);
       return signedRequest(verb, Purpose::kWire, over);
     };
-    threads.emplace_back([this, page, make, &transport] { page->result = send(make, transport, page->world); });
+    auto run = [this, page, make, &transport] { page->result = send(make, transport, page->world); };
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: this page, at least, is not lost
+    }
     sent.push_back(std::move(page));
   }
   for (std::thread& thread : threads) thread.join();

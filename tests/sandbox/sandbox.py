@@ -504,6 +504,15 @@ def reply_large(ctx, plan):
         ctx.write(piece)
 
 
+def reply_file(ctx, plan):
+    """The bytes of the file at `path` as they are: a big reply made beforehand."""
+    size = os.path.getsize(plan["path"])
+    ctx.write(ctx.head(plan.get("status", 200), plan.get("content_type", "application/json"), size, plan))
+    with open(plan["path"], "rb") as f:
+        for piece in iter(lambda: f.read(1 << 20), b""):
+            ctx.write(piece)
+
+
 _bomb_cache = {}
 _bomb_lock = threading.Lock()
 
@@ -695,6 +704,7 @@ BEHAVIOURS = {
     "reset-after-headers": (reply_reset_after_headers, "headers with Content-Length `bytes` (1000), a few bytes, RST"),
     "large": (reply_large, "200, a JSON object of `bytes` bytes (default 50 MiB)"),
     "gzip-bomb": (reply_gzip_bomb, "200, a small gzip body inflating to a JSON object of `bytes` (50 MiB)"),
+    "file": (reply_file, "200, the bytes of the file at `path` as they are (`content_type`: application/json)"),
     "raw": (reply_raw, "the bytes written in hex in `hex`, as they are, with `content_type` (application/json)"),
     "instances": (reply_instances, "PageNumber/PageSize pages of 250 instances (`count`), filtered by Status"),
     "users": (reply_users, "NextToken pages of 120 users (MaxResults, 50 by default)"),
