@@ -757,13 +757,38 @@ class Script:
             count, tokens = self.requests.get(action, [0, []])
             return count, list(tokens)
 
-    def pick(self, action):
+    def pick(self, action, page=None):
         key = action if action in self.table else "*"
         seq = self.table.get(key, [{"reply": "echo"}])
+        by_page = pick_by_page(seq, page)
+        if by_page is not None:
+            return by_page
         with self.lock:
             n = self.counts.get(key, 0)
             self.counts[key] = n + 1
         return seq[min(n, len(seq) - 1)]
+
+
+def page_of(kind, params):
+    """The PageNumber a request asks for (1 when it names none), as text."""
+    if not isinstance(params, dict):
+        return "1"
+    value = params.get("PageNumber" if kind == "json" else b"PageNumber")
+    if isinstance(value, bytes):
+        value = value.decode("utf-8", "replace")
+    return "1" if value is None else str(value)
+
+
+def pick_by_page(seq, page):
+    """In a list whose replies name a `page`, the one for the page asked for
+    (the last one when none names it), whatever order pages arrive in;
+    None for a list used in turn."""
+    if page is None or not any("page" in plan for plan in seq):
+        return None
+    for plan in seq:
+        if str(plan.get("page")) == page:
+            return plan
+    return seq[-1]
 
 
 # ---------------------------------------------------------------------------
@@ -1148,7 +1173,7 @@ class Connection:
             if isinstance(token, bytes):
                 token = token.decode("utf-8", "replace")
             self.server.script.note(action, token)
-            plan = self.server.script.pick(action)
+            plan = self.server.script.pick(action, page_of(kind, params))
             behaviour = plan.get("reply", "json")
         self.server.log_request(self, req, kind=kind, action=action, failure=None, reply=behaviour,
                                 status=plan.get("status", DEFAULT_STATUS.get(behaviour, 200)))
