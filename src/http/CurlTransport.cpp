@@ -153,6 +153,7 @@ struct ReadWatch {
 
 // What libcurl reports of one hop's traffic.
 struct Traffic {
+  const MonotonicClock* clock = nullptr;
   HandshakeWatch handshake;
   ReadWatch read;
   bool keep = false;  // collect the request for the trace
@@ -165,7 +166,7 @@ struct Traffic {
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   auto& traffic = *static_cast<Traffic*>(user);
   const std::string_view text(data, size);
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = (*traffic.clock)();
   switch (type) {
     case CURLINFO_HEADER_OUT:
       if (text.starts_with("CONNECT ")) {
@@ -190,7 +191,7 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
 }
 
 // Brings the watch up to date with what libcurl has reached so far.
-void observe(const CurlLibrary& curl, CURL* handle, HandshakeWatch& watch) {
+void observe(const CurlLibrary& curl, CURL* handle, const MonotonicClock& clock, HandshakeWatch& watch) {
   curl_off_t appConnect = 0;
   curl_off_t preTransfer = 0;
   curl.easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &appConnect);
@@ -213,7 +214,7 @@ void observe(const CurlLibrary& curl, CURL* handle, HandshakeWatch& watch) {
   if (!up) {
     watch.started.reset();  // the proxy's connection, before its CONNECT went out
   } else if (!watch.started) {
-    watch.started = std::chrono::steady_clock::now();
+    watch.started = clock();
   }
 }
 
@@ -317,9 +318,9 @@ Result<CURLcode> perform(const CurlLibrary& curl, CURLM* multi, CURL* handle, Tr
     if (running == 0) break;
     int waitMs = 1000;
     if (!handshake.done) {
-      observe(curl, handle, handshake);
+      observe(curl, handle, *traffic.clock, handshake);
       if (!handshake.done && handshake.started) {
-        const auto spent = std::chrono::steady_clock::now() - *handshake.started;
+        const auto spent = (*traffic.clock)() - *handshake.started;
         if (spent >= limit) {
           return Error::Plain("TLS handshake timed out after " + std::to_string(limit.count()) +
                               " milliseconds");
@@ -329,7 +330,7 @@ Result<CURLcode> perform(const CurlLibrary& curl, CURLM* multi, CURL* handle, Tr
       }
     }
     if (readLimit && traffic.read.last) {
-      const auto quiet = std::chrono::steady_clock::now() - *traffic.read.last;
+      const auto quiet = (*traffic.clock)() - *traffic.read.last;
       if (quiet >= *readLimit) {
         traffic.read.timedOut = true;
         return Error::Plain("read timed out: no data for " + std::to_string(readLimit->count()) +
@@ -369,6 +370,145 @@ HopTrace traceOf(const CurlLibrary& curl, CURL* handle, Traffic& traffic, const 
   return trace;
 }
 
+// What a hop's set-up needs besides the hop itself.
+struct HopSetup {
+  const CurlOptions& options;
+  const TransportSettings& settings;
+  const ProxySettings& proxy;
+  curl_slist* headers;
+  char* errorText;
+  HopState& state;
+  Traffic& traffic;
+};
+
+// Sets every option of one hop on handle, which has just been reset.
+CURLcode setUpHop(const CurlLibrary& curl, CURL* handle, const Hop& hop, const HopSetup& with) {
+  const CurlOptions& options = with.options;
+  OptionSetter set(curl, handle);
+  set(CURLOPT_ERRORBUFFER, with.errorText);
+  set(CURLOPT_URL, hop.url.c_str());
+  // Never another protocol: a file:// URL must not read a local file.
+  if (!set.optional(CURLOPT_PROTOCOLS_STR, "http,https")) {
+    set(CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  }
+  if (!set.optional(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")) {
+    set(CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  }
+  // Redirects are followed here, hop by hop, so that each hop gets the
+  // proxy of its own scheme.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_PATH_AS_IS, 1L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(with.settings.connectTimeout.count()));
+  set(CURLOPT_TCP_KEEPALIVE, 1L);
+  set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  set(CURLOPT_ACCEPT_ENCODING, "gzip");
+  set.optional(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  const std::string certFile = options.getenv("SSL_CERT_FILE");
+  const std::string certDir = options.getenv("SSL_CERT_DIR");
+  // libcurl copies the strings it is given.
+  if (!certFile.empty()) {
+    set(CURLOPT_CAINFO, certFile.c_str());
+    set(CURLOPT_PROXY_CAINFO, certFile.c_str());
+  }
+  if (!certDir.empty()) {
+    set(CURLOPT_CAPATH, certDir.c_str());
+    set(CURLOPT_PROXY_CAPATH, certDir.c_str());
+  }
+  // Set even when empty: libcurl would otherwise read the environment
+  // itself, with rules of its own.
+  set(CURLOPT_PROXY, with.proxy.proxy.c_str());
+  set(CURLOPT_NOPROXY, with.proxy.noProxy.c_str());
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_USERAGENT, options.userAgent.c_str());
+  set(CURLOPT_HTTPHEADER, with.headers);
+  if (hop.method == "GET" && hop.body.empty()) {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (hop.method == "HEAD" && hop.body.empty()) {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    if (hop.method == "POST") {
+      set(CURLOPT_POST, 1L);
+    } else {
+      set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+    }
+    if (hop.method == "POST" || !hop.body.empty()) {
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+      set(CURLOPT_POSTFIELDS, hop.body.data());
+    }
+  }
+  set(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(onHeader));
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&with.state));
+  set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(onBody));
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&with.state));
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+  set(CURLOPT_DEBUGFUNCTION, onDebug);
+  set(CURLOPT_DEBUGDATA, static_cast<void*>(&with.traffic));
+  set(CURLOPT_VERBOSE, 1L);  // only for onDebug, which prints nothing
+  return set.code();
+}
+
+// What one hop came to: the response or error to return, or the hop to
+// make next.
+struct HopResult {
+  std::optional<Result<Response>> outcome;
+  std::optional<Hop> next;
+  std::optional<FailureKind> failure;  // what the error means, when it is known here
+};
+
+HopResult hopResult(const CurlLibrary& curl, CURL* handle, const Hop& hop, int redirects,
+                    const Result<CURLcode>& performed, const char* errorText, HopState& state, const Traffic& traffic,
+                    std::size_t maxBodyBytes) {
+  long status = 0;
+  curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  auto response = [&](std::optional<Error> failure) {
+    return HopResult{Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
+                              std::move(failure)},
+                     std::nullopt, std::nullopt};
+  };
+  if (!performed.ok()) {
+    Error error = Error::Plain(hop.describe() + ": " + performed.error().text);
+    // A reply that stalls in its body came; sending again is not the answer.
+    if (traffic.read.timedOut && state.headersDone) return response(std::move(error));
+    return HopResult{Result<Response>(std::move(error)), std::nullopt, std::nullopt};
+  }
+  const CURLcode code = performed.value();
+  if (code != CURLE_OK) {
+    const bool tooLarge = state.overLimit || code == CURLE_FILESIZE_EXCEEDED;
+    std::string why = tooLarge             ? "reply body larger than " + sizeText(maxBodyBytes)
+                      : errorText[0] != 0 ? std::string(errorText)
+                                          : std::string(curl.easy_strerror(code));
+    std::optional<FailureKind> kind;
+    if (isCertificateFailure(code)) {
+      kind = FailureKind::kFinal;
+      why +=
+          "; the trusted root certificates come from SSL_CERT_FILE (a file) or SSL_CERT_DIR (a directory) "
+          "when set, else from the system's store";
+    }
+    Error error = Error::Plain(hop.describe() + ": " + why);
+    if (tooLarge || state.headersDone) return response(std::move(error));
+    return HopResult{Result<Response>(std::move(error)), std::nullopt, kind};
+  }
+  if (isRedirect(status)) {
+    char* location = nullptr;
+    curl.easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+    if (location != nullptr) {
+      if (redirects == kMaxRedirects) {
+        return response(
+            Error::Plain(hop.describe() + ": stopped after " + std::to_string(kMaxRedirects) + " redirects"));
+      }
+      Result<Hop> next = nextHop(hop, status, location);
+      if (!next.ok()) return response(next.error());
+      return HopResult{std::nullopt, std::move(next.value()), std::nullopt};
+    }
+  }
+  return response(std::nullopt);
+}
+
 }  // namespace
 
 ProxySettings ProxyFromEnvironment(std::string_view scheme, const Getenv& getenv) {
@@ -387,6 +527,19 @@ ProxySettings ProxyFromEnvironment(std::string_view scheme, const Getenv& getenv
   settings.noProxy = getenv("no_proxy");
   if (settings.noProxy.empty()) settings.noProxy = getenv("NO_PROXY");
   return settings;
+}
+
+struct CurlTransport::Handles {
+  const CurlLibrary* curl;
+  CURL* easy;
+  CURLM* multi;
+};
+
+// The multi handle first: it closes the connections it holds.
+void CurlTransport::HandlesDeleter::operator()(Handles* handles) const {
+  if (handles->multi != nullptr) handles->curl->multi_cleanup(handles->multi);
+  if (handles->easy != nullptr) handles->curl->easy_cleanup(handles->easy);
+  delete handles;
 }
 
 CurlTransport::CurlTransport(CurlOptions options) : options_(std::move(options)) {
@@ -460,21 +613,27 @@ Result<Response> CurlTransport::follow(const Request& request) {
   }
   lastFailure_ = FailureKind::kNotSent;
 
-  // One handle and one connection cache for the whole chain: a redirect to
-  // the same server reuses the connection. The multi handle is cleaned up
-  // first (declared last).
-  std::unique_ptr<CURL, void (*)(CURL*)> handle(curl.easy_init(), curl.easy_cleanup);
-  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl.multi_init(), curl.multi_cleanup);
-  if (handle == nullptr || multi == nullptr) {
+  // One handle and one connection cache for every send of this transport:
+  // the pages and calls of a run, and a redirect to the same server, reuse
+  // the connection.
+  if (handles_ == nullptr) handles_.reset(new Handles{&curl, curl.easy_init(), curl.multi_init()});
+  if (handles_->easy == nullptr || handles_->multi == nullptr) {
+    handles_.reset();
     return Error::Plain(hop.describe() + ": cannot create a libcurl handle");
   }
-
-  const std::string certFile = options_.getenv("SSL_CERT_FILE");
-  const std::string certDir = options_.getenv("SSL_CERT_DIR");
+  CURL* handle = handles_->easy;
+  // The options point into this hop's state: none outlives it. The
+  // connections stay with the multi handle.
+  struct Reset {
+    const CurlLibrary& curl;
+    CURL* handle;
+    ~Reset() { curl.easy_reset(handle); }
+  } reset{curl, handle};
 
   for (int redirects = 0;; ++redirects) {
     HopState state;
     Traffic traffic;
+    traffic.clock = &options_.monotonic;
     traffic.handshake.done = hop.parsed.scheme != "https";
     traffic.keep = static_cast<bool>(settings_.observer);
     state.limit = options_.maxBodyBytes;
@@ -488,129 +647,26 @@ Result<Response> CurlTransport::follow(const Request& request) {
       return usable.error();
     }
 
-    curl.easy_reset(handle.get());
-    OptionSetter set(curl, handle.get());
-    set(CURLOPT_ERRORBUFFER, errorText);
-    set(CURLOPT_URL, hop.url.c_str());
-    // Never another protocol: a file:// URL must not read a local file.
-    if (!set.optional(CURLOPT_PROTOCOLS_STR, "http,https")) {
-      set(CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    }
-    if (!set.optional(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")) {
-      set(CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    }
-    // Redirects are followed here, hop by hop, so that each hop gets the
-    // proxy of its own scheme.
-    set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_PATH_AS_IS, 1L);
-    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
-    set(CURLOPT_TCP_KEEPALIVE, 1L);
-    set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-    set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-    set(CURLOPT_ACCEPT_ENCODING, "gzip");
-    set.optional(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-    if (!certFile.empty()) {
-      set(CURLOPT_CAINFO, certFile.c_str());
-      set(CURLOPT_PROXY_CAINFO, certFile.c_str());
-    }
-    if (!certDir.empty()) {
-      set(CURLOPT_CAPATH, certDir.c_str());
-      set(CURLOPT_PROXY_CAPATH, certDir.c_str());
-    }
-    // Set even when empty: libcurl would otherwise read the environment
-    // itself, with rules of its own.
-    set(CURLOPT_PROXY, proxy.proxy.c_str());
-    set(CURLOPT_NOPROXY, proxy.noProxy.c_str());
-    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    set(CURLOPT_USERAGENT, options_.userAgent.c_str());
-    set(CURLOPT_HTTPHEADER, headers->get());
-    if (hop.method == "GET" && hop.body.empty()) {
-      set(CURLOPT_HTTPGET, 1L);
-    } else if (hop.method == "HEAD" && hop.body.empty()) {
-      set(CURLOPT_NOBODY, 1L);
-    } else {
-      if (hop.method == "POST") {
-        set(CURLOPT_POST, 1L);
-      } else {
-        set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
-      }
-      if (hop.method == "POST" || !hop.body.empty()) {
-        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
-        set(CURLOPT_POSTFIELDS, hop.body.data());
-      }
-    }
-    set(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(onHeader));
-    set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
-    set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(onBody));
-    set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
-    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
-    set(CURLOPT_DEBUGFUNCTION, onDebug);
-    set(CURLOPT_DEBUGDATA, static_cast<void*>(&traffic));
-    set(CURLOPT_VERBOSE, 1L);  // only for onDebug, which prints nothing
-    if (set.code() != CURLE_OK) {
-      return Error::Plain(hop.describe() + ": cannot set up libcurl: " + curl.easy_strerror(set.code()));
+    curl.easy_reset(handle);
+    const HopSetup setup{options_, settings_, proxy, headers->get(), errorText, state, traffic};
+    if (CURLcode code = setUpHop(curl, handle, hop, setup); code != CURLE_OK) {
+      return Error::Plain(hop.describe() + ": cannot set up libcurl: " + curl.easy_strerror(code));
     }
 
     Result<CURLcode> performed =
-        perform(curl, multi.get(), handle.get(), traffic,
+        perform(curl, handles_->multi, handle, traffic,
                 settings_.tlsHandshakeTimeout.value_or(options_.tlsHandshakeTimeout), settings_.readTimeout);
-    if (settings_.observer) settings_.observer(traceOf(curl, handle.get(), traffic, state));
-    long status = 0;
-    curl.easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (settings_.observer) settings_.observer(traceOf(curl, handle, traffic, state));
     if (traffic.read.last) lastFailure_ = FailureKind::kMaybeSent;
-    if (!performed.ok()) {
-      Error error = Error::Plain(hop.describe() + ": " + performed.error().text);
-      // A reply that stalls in its body came; sending again is not the answer.
-      if (traffic.read.timedOut && state.headersDone) {
-        return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
-                        std::move(error)};
-      }
-      return error;
+    HopResult result =
+        hopResult(curl, handle, hop, redirects, performed, errorText, state, traffic, options_.maxBodyBytes);
+    curl.easy_reset(handle);
+    if (result.failure) lastFailure_ = *result.failure;
+    if (result.next) {
+      hop = std::move(*result.next);
+      continue;
     }
-    const CURLcode code = performed.value();
-    if (code != CURLE_OK) {
-      const bool tooLarge = state.overLimit || code == CURLE_FILESIZE_EXCEEDED;
-      std::string why = tooLarge           ? "reply body larger than " + sizeText(options_.maxBodyBytes)
-                        : errorText[0] != 0 ? std::string(errorText)
-                                            : std::string(curl.easy_strerror(code));
-      if (isCertificateFailure(code)) {
-        lastFailure_ = FailureKind::kFinal;
-        why +=
-            "; the trusted root certificates come from SSL_CERT_FILE (a file) or SSL_CERT_DIR (a directory) "
-            "when set, else from the system's store";
-      }
-      Error error = Error::Plain(hop.describe() + ": " + why);
-      if (tooLarge || state.headersDone) {
-        return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
-                        std::move(error)};
-      }
-      return error;
-    }
-
-    if (isRedirect(status)) {
-      char* location = nullptr;
-      curl.easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
-      if (location != nullptr) {
-        std::optional<Error> failure;
-        if (redirects == kMaxRedirects) {
-          failure = Error::Plain(hop.describe() + ": stopped after " + std::to_string(kMaxRedirects) +
-                                 " redirects");
-        } else if (Result<Hop> next = nextHop(hop, status, location); next.ok()) {
-          hop = std::move(next.value());
-          continue;
-        } else {
-          failure = next.error();
-        }
-        return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
-                        std::move(failure)};
-      }
-    }
-    return Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
-                    std::nullopt};
+    return std::move(*result.outcome);
   }
 }
 

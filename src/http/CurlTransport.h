@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ ProxySettings ProxyFromEnvironment(std::string_view scheme, const Getenv& getenv
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{128} << 20;
 inline constexpr int kMaxRedirects = 10;
 
+// Reads a clock that only moves forward, for the time-outs of a hop.
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
 struct CurlOptions {
   // Proxy variables (see ProxyFromEnvironment) and SSL_CERT_FILE,
   // SSL_CERT_DIR, which name the trusted roots when set.
@@ -45,10 +49,13 @@ struct CurlOptions {
   // connection, or the proxy's CONNECT tunnel, is up; a call's
   // TransportSettings::tlsHandshakeTimeout overrides it.
   std::chrono::milliseconds tlsHandshakeTimeout = kTlsHandshakeTimeout;
+  // The clock of the handshake and read time-outs.
+  MonotonicClock monotonic = [] { return std::chrono::steady_clock::now(); };
 };
 
-// HTTP and HTTPS over libcurl, loaded at the first request. Each Send uses
-// a new connection; connecting (TCP, a proxy's CONNECT tunnel) may take
+// HTTP and HTTPS over libcurl, loaded at the first request. Sends reuse
+// the connection of the sends before them where it is still open
+// (keep-alive): one transport for a run makes one connection; connecting (TCP, a proxy's CONNECT tunnel) may take
 // TransportSettings::connectTimeout (30 s), the TLS handshake after it at most
 // tlsHandshakeTimeout; once the request is on its way, the reply may pause
 // for TransportSettings::readTimeout at most (no limit by default): a pause before
@@ -63,6 +70,8 @@ struct CurlOptions {
 class CurlTransport : public HttpTransport {
  public:
   explicit CurlTransport(CurlOptions options);
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
 
   // Validates the request and loads libcurl.
   Status Prepare(const Request& request) override;
@@ -76,9 +85,17 @@ class CurlTransport : public HttpTransport {
   // use, redacted: messages never show a proxy's password.
   Error scrubbed(Error error) const;
 
+  struct Handles;
+  struct HandlesDeleter {
+    void operator()(Handles* handles) const;
+  };
+
   CurlOptions options_;
   TransportSettings settings_;
   FailureKind lastFailure_ = FailureKind::kMaybeSent;
+  // Made at the first send and kept: the multi handle holds the open
+  // connections.
+  std::unique_ptr<Handles, HandlesDeleter> handles_;
 };
 
 }  // namespace tarvo::http

@@ -34,16 +34,18 @@ CurlTransport transport(std::map<std::string, std::string> variables = {}, std::
   return CurlTransport(CurlOptions{environmentOf(std::move(variables)), "tarvo/test", maxBody, "libcurl.so.4"});
 }
 
+// A world whose clock stands at 2024-03-05 07:08:09.123456, local time
+// UTC, and whose waits return at once without moving the clock.
 const World& noWaiting() {
-  static const World world = [] {
-    testing::UseUtcAsLocalTime();
-    World w;
-    w.now = [] { return testing::Utc(2024, 3, 5, 7, 8, 9, 123456); };
-    w.sleep = [](std::chrono::nanoseconds) {};
-    w.random = [](std::int64_t) { return 0; };
-    return w;
+  static testing::FakeWorld fake;
+  static const bool made = [] {
+    fake.clock = testing::Utc(2024, 3, 5, 7, 8, 9, 123456);
+    fake.world().sleep = [](std::chrono::nanoseconds) {};
+    fake.world().random = [](std::int64_t) { return 0; };
+    return true;
   }();
-  return world;
+  (void)made;
+  return fake.world();
 }
 
 std::string gzip(const std::string& data) {
@@ -391,9 +393,8 @@ std::string writeFile(const std::string& path, const std::string& content) {
 }
 
 TEST(CurlTransport, VerifiesCertificatesAndHostNames) {
-  char directory[] = "/tmp/tarvo-http-tls-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  const std::string dir = directory;
+  const testing::TempHome directory;
+  const std::string& dir = directory.path();
   const TestCertificate forAddress = MakeTestCertificate("IP:127.0.0.1");
   const TestCertificate forName = MakeTestCertificate("DNS:localhost");
   const std::string addressFile = writeFile(dir + "/address.pem", forAddress.certificatePem);
@@ -428,7 +429,6 @@ TEST(CurlTransport, VerifiesCertificatesAndHostNames) {
       EXPECT_NE(result.error().text.find(c.error), std::string::npos) << result.error().text;
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The same trusted roots give the same verdict: one attempt, and the error
@@ -533,9 +533,8 @@ class SilentListener {
 };
 
 TEST(CurlTransport, TlsHandshakeHasItsOwnTimeOut) {
-  char directory[] = "/tmp/tarvo-http-tls-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  const std::string dir = directory;
+  const testing::TempHome directory;
+  const std::string& dir = directory.path();
   const TestCertificate certificate = MakeTestCertificate("IP:127.0.0.1");
   const std::string trusted = writeFile(dir + "/trusted.pem", certificate.certificatePem);
   SilentListener silent;
@@ -588,7 +587,21 @@ TEST(CurlTransport, TlsHandshakeHasItsOwnTimeOut) {
     // Far below the 30 s connect time-out that would end it otherwise.
     EXPECT_LT(elapsed, c.atLeast + std::chrono::seconds(5));
   }
-  std::filesystem::remove_all(dir);
+}
+
+// The time-outs read the transport's clock: one that leaps 20 s at every
+// reading ends a 60 s handshake wait at once.
+TEST(CurlTransport, TimeOutsReadTheGivenClock) {
+  SilentListener silent;
+  auto fakeNow = std::make_shared<std::chrono::steady_clock::time_point>();
+  CurlOptions options{environmentOf({}), "tarvo/test", kMaxBodyBytes, "libcurl.so.4", std::chrono::seconds(60)};
+  options.monotonic = [fakeNow] { return *fakeNow += std::chrono::seconds(20); };
+  CurlTransport curl(std::move(options));
+  const auto start = std::chrono::steady_clock::now();
+  Result<Response> result = curl.Send(Request{"GET", silent.Url(), {}, ""});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "GET " + silent.Url() + ": TLS handshake timed out after 60000 milliseconds");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(ProxyFromEnvironment, ChoosesByScheme) {

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <system_error>
 #include <string_view>
+#include <thread>
 
 #include "base/Strings.h"
 #include "cli/Errors.h"
@@ -204,8 +209,12 @@ Result<Reply> RpcInvoker::dumpOnly(const http::Request& request) {
 
 // The signed GET and the form POST differ only in how they carry the signed
 // parameters: in the URL alone, or in the URL and a form body.
-Result<http::Request> RpcInvoker::signedRequest(const std::string& method, Purpose purpose) {
+Result<http::Request> RpcInvoker::signedRequest(const std::string& method, Purpose purpose,
+                                                const sdk::StringMap* over) {
   sdk::ParamMap params = RequestParamMap();
+  if (over != nullptr) {
+    for (const auto& [k, v] : *over) params[k] = v;
+  }
   if (declaresClientToken() && params.find(kClientToken) == params.end()) params[kClientToken] = filledClientToken();
   carriesToken_ = declaresClientToken() && !params[kClientToken].empty();
   const std::string canonical = sdk::GetStringToSign(params);
@@ -267,12 +276,11 @@ namespace {
 // call, its retries included, outlasts it.
 class DeadlineTransport : public http::HttpTransport {
  public:
-  DeadlineTransport(std::unique_ptr<http::HttpTransport> inner, std::chrono::system_clock::time_point deadline,
-                    const World& world)
-      : inner_(std::move(inner)), deadline_(deadline), world_(world) {}
+  DeadlineTransport(http::HttpTransport& inner, std::chrono::system_clock::time_point deadline, const World& world)
+      : inner_(inner), deadline_(deadline), world_(world) {}
 
-  Status Prepare(const http::Request& request) override { return inner_->Prepare(request); }
-  http::FailureKind LastFailure() const override { return inner_->LastFailure(); }
+  Status Prepare(const http::Request& request) override { return inner_.Prepare(request); }
+  http::FailureKind LastFailure() const override { return inner_.LastFailure(); }
   void Configure(const http::TransportSettings& settings) override { settings_ = settings; }
 
   Result<http::Response> Send(const http::Request& request) override {
@@ -281,12 +289,12 @@ class DeadlineTransport : public http::HttpTransport {
     http::TransportSettings capped = settings_;
     capped.connectTimeout = std::min(capped.connectTimeout, left);
     capped.readTimeout = std::min(capped.readTimeout.value_or(left), left);
-    inner_->Configure(capped);
-    return inner_->Send(request);
+    inner_.Configure(capped);
+    return inner_.Send(request);
   }
 
  private:
-  std::unique_ptr<http::HttpTransport> inner_;
+  http::HttpTransport& inner_;
   std::chrono::system_clock::time_point deadline_;
   const World& world_;
   http::TransportSettings settings_;
@@ -295,7 +303,80 @@ class DeadlineTransport : public http::HttpTransport {
 }  // namespace
 
 Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
-  std::unique_ptr<http::HttpTransport> transport = newTransport_();
+  // One transport for every call of this invoker (the pages of a listing,
+  // the polls of a wait): its connection is kept open between them.
+  if (transport_ == nullptr) transport_ = newTransport_();
+  return send(makeRequest, *transport_, *world_);
+}
+
+std::vector<std::function<Result<Reply>()>> RpcInvoker::CallPages(const std::vector<sdk::StringMap>& pages) {
+  const std::string method = ToUpper(api_.Method);
+  std::string verb;
+  if (method == "GET|POST" || method == "POST|GET" || method == "GET") {
+    verb = "GET";
+  } else if (method == "POST" && ToUpper(api_.ContentType) != "APPLICATION/JSON") {
+    verb = "POST";
+  }
+  if (verb.empty() || dryRun() || pages.empty() || pages.size() > 64) return {};
+  // The whole batch signs with one set of credentials, refreshed here before
+  // any page goes out; a failed fetch leaves the pages to be called one by
+  // one, where it is reported.
+  if (source_ != nullptr) {
+    Result<Credentials> fetched = source_->Get(*basic_.profile);
+    if (!fetched.ok()) return {};
+    credentials_ = std::move(fetched.value());
+  }
+  if (transport_ == nullptr) transport_ = newTransport_();
+  while (pool_.size() + 1 < pages.size()) pool_.push_back(newTransport_());
+
+  // What the calls share is taken under one lock: the request record, the
+  // random numbers. Each page logs to its own buffer, written out when its
+  // outcome is taken, so that the lines come in page order.
+  struct Page {
+    std::ostringstream log;
+    World world;
+    std::optional<Result<Reply>> result;
+  };
+  auto lock = std::make_shared<std::mutex>();
+  std::vector<std::shared_ptr<Page>> sent;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    auto page = std::make_shared<Page>();
+    page->world = *world_;
+    page->world.err = &page->log;
+    page->world.random = [lock, random = world_->random](std::int64_t bound) {
+      std::lock_guard<std::mutex> held(*lock);
+      return random(bound);
+    };
+    http::HttpTransport& transport = i == 0 ? *transport_ : *pool_[i - 1];
+    const sdk::StringMap* over = &pages[i];
+    http::RequestMaker make = [this, lock, verb, over]() -> Result<http::Request> {
+      std::lock_guard<std::mutex> held(*lock);
+      return signedRequest(verb, Purpose::kWire, over);
+    };
+    auto run = [this, page, make, &transport] { page->result = send(make, transport, page->world); };
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: this page, at least, is not lost
+    }
+    sent.push_back(std::move(page));
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::function<Result<Reply>()>> outcomes;
+  for (std::shared_ptr<Page>& page : sent) {
+    outcomes.push_back([page, err = world_->err]() -> Result<Reply> {
+      const std::string text = page->log.str();
+      err->write(text.data(), static_cast<std::streamsize>(text.size()));
+      return std::move(*page->result);
+    });
+  }
+  return outcomes;
+}
+
+Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest, http::HttpTransport& shared, const World& world) {
+  http::HttpTransport* transport = &shared;
+  std::optional<DeadlineTransport> capped;
   std::optional<http::Trace> trace;
   if (settings_.debug) {
     std::vector<std::string> masks = config::SecretValues(*basic_.profile);
@@ -303,18 +384,18 @@ Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest) {
       if (!s->empty()) masks.push_back(*s);
     }
     if (source_ != nullptr) masks.insert(masks.end(), source_->Secrets().begin(), source_->Secrets().end());
-    trace.emplace(*world_->err, std::move(masks));
+    trace.emplace(*world.err, std::move(masks));
   }
   http::TransportSettings transportSettings{settings_.connectTimeout, settings_.readTimeout, nullptr,
                                             settings_.tlsHandshakeTimeout};
-  if (deadline_) transport = std::make_unique<DeadlineTransport>(std::move(transport), *deadline_, *world_);
+  if (deadline_) transport = &capped.emplace(shared, *deadline_, world);
   if (trace) transportSettings.observer = [&trace](const http::HopTrace& hop) { trace->Hop(hop); };
   transport->Configure(transportSettings);
   // Whether the request carries a token is known once one is made.
   Result<http::Request> probe = makeRequest();
   if (!probe.ok()) return probe.error();
   const http::RetryPolicy policy{settings_.maxAttempts, api_.ReadOnly || carriesToken_, deadline_};
-  http::RetryingClient client(*transport, *world_->err, *world_, trace ? &*trace : nullptr, policy);
+  http::RetryingClient client(*transport, *world.err, world, trace ? &*trace : nullptr, policy);
   auto response = client.Do(makeRequest);
   if (!response.ok()) {
     // No attempt can mend the profile: say what to change instead of what

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Result.h"
 #include "base/World.h"
@@ -42,6 +45,12 @@ class Invoker {
   // Calls from now on make no further attempt that would start after this
   // moment (a wait's deadline); nothing: no bound.
   virtual void SetDeadline(std::optional<std::chrono::system_clock::time_point>) {}
+  // Sends one call per entry of pages, each with those parameters set over
+  // the request's, all at once, each on a connection of its own and retried
+  // on its own; hands back for each a function that gives its outcome and
+  // writes, when called, what its attempts logged. Empty: this invoker calls
+  // one by one only.
+  virtual std::vector<std::function<Result<Reply>()>> CallPages(const std::vector<sdk::StringMap>&) { return {}; }
 };
 
 // What every call holds: the profile, the request record, the product and the known flags.
@@ -82,6 +91,7 @@ class RpcInvoker : public Invoker {
   sdk::CommonRequest& getRequest() override { return *basic_.request; }
   const catalogue::Api& getApi() const override { return api_; }
   void SetDeadline(std::optional<std::chrono::system_clock::time_point> deadline) override { deadline_ = deadline; }
+  std::vector<std::function<Result<Reply>()>> CallPages(const std::vector<sdk::StringMap>& pages) override;
 
   // The fixed protocol parameters with the request parameters over them.
   sdk::ParamMap RequestParamMap() const;
@@ -96,11 +106,13 @@ class RpcInvoker : public Invoker {
   Status refuseMistypedFlags(const cli::FlagSet& freeForm, const cli::FlagSet& own) const;
   enum class Purpose { kDump, kWire };
   // The request of one attempt, signed now.
-  Result<http::Request> signedRequest(const std::string& method, Purpose purpose);
+  Result<http::Request> signedRequest(const std::string& method, Purpose purpose, const sdk::StringMap* over = nullptr);
   Result<http::Request> jsonRequest(Purpose purpose);
   Result<Reply> dumpOnly(const http::Request& request);
   bool dryRun() const;
   Result<Reply> send(const http::RequestMaker& makeRequest);
+  // One call through transport, its log lines and trace to world.err.
+  Result<Reply> send(const http::RequestMaker& makeRequest, http::HttpTransport& transport, const World& world);
 
   bool declaresClientToken() const;
   // The idempotency token this invoker fills in where the user gave none:
@@ -111,10 +123,13 @@ class RpcInvoker : public Invoker {
   catalogue::Api api_;
   const World* world_;
   http::TransportFactory newTransport_;
+  std::unique_ptr<http::HttpTransport> transport_;
+  // The further connections of pages sent at once, kept for the next pages.
+  std::vector<std::unique_ptr<http::HttpTransport>> pool_;
   CallSettings settings_;
   std::optional<std::string> filledToken_;
   // Whether the request carries a non-empty ClientToken, as last built.
-  bool carriesToken_ = false;
+  std::atomic<bool> carriesToken_ = false;
   std::optional<std::chrono::system_clock::time_point> deadline_;
   CredentialSource* source_ = nullptr;
   // What signs the call being made.

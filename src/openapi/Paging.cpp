@@ -1,6 +1,8 @@
 #include "openapi/Paging.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <set>
@@ -165,6 +167,16 @@ class Pager {
     return style_.tokens.empty() ? nextNumber(page, count, gathered) : nextToken(page);
   }
 
+  // The last page number the page's TotalCount implies, in the page-number
+  // style; nothing when the page size or the total is unknown.
+  std::optional<int64_t> LastPage(Value& page) const {
+    if (!style_.tokens.empty()) return std::nullopt;
+    const int64_t size = countMember(page, "PageSize", 1).value_or(size_);
+    const std::optional<int64_t> total = countMember(page, "TotalCount", 0);
+    if (size <= 0 || !total) return std::nullopt;
+    return (*total + size - 1) / size;
+  }
+
  private:
   Result<std::optional<Position>> nextNumber(Value& page, size_t count, size_t gathered) {
     if (const std::optional<int64_t> number = countMember(page, "PageNumber", 0); number && *number != asked_) {
@@ -302,7 +314,8 @@ Result<Path> FindPagedList(const Value& reply) {
 const Value* ValueAt(const Value& reply, const Path& path) { return at(const_cast<Value&>(reply), path); }
 
 Result<Reply> FetchAllPages(const PagingPlan& plan, sdk::StringMap& params, const std::function<Result<Reply>()>& call,
-                            PageFailure* failure, size_t maxRequests, const ItemTaker& takeItems) {
+                            PageFailure* failure, size_t maxRequests, const ItemTaker& takeItems,
+                            const PageBatch& batch) {
   Pager pager(*plan.style);
   if (Status st = pager.Start(params); !st.ok()) return st.error();
 
@@ -346,6 +359,9 @@ Result<Reply> FetchAllPages(const PagingPlan& plan, sdk::StringMap& params, cons
   }
   size_t gathered = count;
   std::optional<Value> lastPage;
+  // Pages already asked for, from page number aheadFrom on.
+  std::deque<std::function<Result<Reply>()>> ahead;
+  int64_t aheadFrom = 0;
   for (size_t requests = 1; next.value(); ++requests) {
     if (requests >= maxRequests)
       return pagingError("reached the limit of " + std::to_string(maxRequests) + " requests");
@@ -356,7 +372,40 @@ Result<Reply> FetchAllPages(const PagingPlan& plan, sdk::StringMap& params, cons
         params.erase(std::string(name));
       }
     }
-    Result<Reply> r = call();
+    // The page-number position is a single page number.
+    const std::optional<int64_t> asked =
+        plan.style->tokens.empty() && next.value()->size() == 1 && next.value()->front().second
+            ? wholeNumber(*next.value()->front().second, 1)
+            : std::nullopt;
+    if (asked && (ahead.empty() || aheadFrom != *asked)) {
+      ahead.clear();
+      std::optional<int64_t> last = lastPage ? pager.LastPage(*lastPage) : pager.LastPage(merged);
+      if (batch && last && *last > *asked) {
+        // Request numbers stay below maxRequests, as one by one.
+        const int64_t room = static_cast<int64_t>(maxRequests - requests);
+        const int64_t upTo = std::min({*last, *asked + static_cast<int64_t>(kPagesInFlight) - 1, *asked + room - 1});
+        std::vector<sdk::StringMap> pages;
+        for (int64_t n = *asked; n <= upTo; ++n) {
+          sdk::StringMap page;
+          page["PageNumber"] = std::to_string(n);
+          pages.push_back(std::move(page));
+        }
+        if (pages.size() > 1) {
+          std::vector<std::function<Result<Reply>()>> sent = batch(pages);
+          ahead.assign(std::make_move_iterator(sent.begin()), std::make_move_iterator(sent.end()));
+          aheadFrom = *asked;
+        }
+      }
+    }
+    Result<Reply> r = Error::Plain("");
+    if (asked && !ahead.empty() && aheadFrom == *asked) {
+      r = ahead.front()();
+      ahead.pop_front();
+      ++aheadFrom;
+    } else {
+      ahead.clear();
+      r = call();
+    }
     if (!r.ok() || r->status >= 400) {
       *failure = PageFailure{requests + 1, gathered};
       return r;

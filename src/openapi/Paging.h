@@ -75,10 +75,20 @@ struct PageFailure {
 // included) are handed to it as they arrive, in order, instead of being
 // gathered: the reply that comes back then holds an empty list, for the
 // caller to fill in.
+//
+// With batch, in the page-number style, once a page gives TotalCount (and
+// the page size is known), the pages up to the last it implies are asked for
+// up to kPagesInFlight at a time through batch, and then taken in page order
+// by the same rules: a page the rules do not reach is dropped unread.
 using ItemTaker = std::function<void(const std::vector<std::string>& path, std::vector<json::Value>& items)>;
+// Sends one call per entry of pages (the parameters it sets over the
+// request's) at once, and hands back for each a function that gives its
+// outcome, to be called in order; an empty list: it cannot, call one by one.
+using PageBatch = std::function<std::vector<std::function<Result<Reply>()>>(const std::vector<sdk::StringMap>& pages)>;
+inline constexpr size_t kPagesInFlight = 8;
 Result<Reply> FetchAllPages(const PagingPlan& plan, sdk::StringMap& params, const std::function<Result<Reply>()>& call,
                             PageFailure* failure, size_t maxRequests = kMaxPageRequests,
-                            const ItemTaker& takeItems = {});
+                            const ItemTaker& takeItems = {}, const PageBatch& batch = {});
 
 // The value at the member path in reply (the last member of each name), or
 // null.

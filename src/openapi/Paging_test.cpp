@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,142 @@ TEST(FindPagedList, BothLevelsTogether) {
       got = r.error().text;
     }
     EXPECT_EQ(got, c.want);
+  }
+}
+
+// A server whose pages are found by PageNumber, "!text" a call that fails,
+// asked for through a batch: keeps the page numbers of each batch and of
+// each outcome taken.
+struct PagedService {
+  std::map<std::string, std::string> pages;  // by PageNumber; "" and "1" the first
+  std::vector<std::vector<std::string>> batches;
+  std::vector<std::string> taken;
+
+  Result<Reply> answer(const std::string& number) const {
+    auto it = pages.find(number.empty() ? "1" : number);
+    if (it == pages.end()) return Reply{parse(R"({"L":[]})"), 200};
+    if (it->second[0] == '!') return Error::Plain(it->second.substr(1));
+    return Reply{parse(it->second), 200};
+  }
+  std::function<Result<Reply>()> caller(sdk::StringMap& params) {
+    return [this, &params] {
+      taken.push_back(params.count("PageNumber") ? params.at("PageNumber") : "");
+      return answer(taken.back());
+    };
+  }
+  PageBatch batch() {
+    return [this](const std::vector<sdk::StringMap>& asked) {
+      batches.emplace_back();
+      std::vector<std::function<Result<Reply>()>> out;
+      for (const sdk::StringMap& page : asked) {
+        const std::string number = page.at("PageNumber");
+        batches.back().push_back(number);
+        out.push_back([this, number] {
+          taken.push_back(number);
+          return answer(number);
+        });
+      }
+      return out;
+    };
+  }
+};
+
+std::map<std::string, std::string> numberedPages(int count, int total) {
+  std::map<std::string, std::string> out;
+  for (int n = 1; n <= count; ++n) {
+    out[std::to_string(n)] =
+        R"({"TotalCount":)" + std::to_string(total) + R"(,"PageSize":1,"L":[)" + std::to_string(n) + "]}";
+  }
+  return out;
+}
+
+TEST(FetchAllPages, PagesAtOnceWhenTotalCountIsKnown) {
+  struct BatchCase {
+    const char* name;
+    std::map<std::string, std::string> pages;
+    size_t maxRequests;
+    std::vector<std::vector<std::string>> batches;
+    std::vector<std::string> taken;  // the outcomes taken, in order
+    const char* want;                // the merged reply, or the error
+    size_t failedRequest;            // PageFailure::request, 0: none
+  };
+  auto pages = [](int count, int total, std::map<std::string, std::string> over = {}) {
+    auto out = numberedPages(count, total);
+    for (auto& [k, v] : over) out[k] = v;
+    return out;
+  };
+  auto numbers = [](int from, int to) {
+    std::vector<std::string> out;
+    for (int n = from; n <= to; ++n) out.push_back(std::to_string(n));
+    return out;
+  };
+  std::vector<std::string> all = {""};
+  for (const std::string& n : numbers(2, 20)) all.push_back(n);
+  const BatchCase cases[] = {
+      {"twenty pages: at most eight at a time, merged in page order",
+       pages(20, 20),
+       50,
+       {numbers(2, 9), numbers(10, 17), numbers(18, 20)},
+       all,
+       R"({"L":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20],"TotalCount":20})",
+       0},
+      {"a page that fails: the pages after it are never taken",
+       pages(5, 5, {{"3", "!broken"}}),
+       50,
+       {numbers(2, 5)},
+       {"", "2", "3"},
+       "broken",
+       3},
+      {"an empty page ends it: the rest are dropped",
+       pages(5, 5, {{"3", R"({"TotalCount":5,"L":[]})"}}),
+       50,
+       {numbers(2, 5)},
+       {"", "2", "3"},
+       R"({"L":[1,2],"TotalCount":5})",
+       0},
+      {"a total that grows: the pages it adds in a batch of their own",
+       pages(6, 6, {{"1", numberedPages(1, 4)["1"]}, {"2", numberedPages(2, 4)["2"]}}),
+       50,
+       {numbers(2, 4), numbers(5, 6)},
+       {"", "2", "3", "4", "5", "6"},
+       R"({"L":[1,2,3,4,5,6],"TotalCount":6})",
+       0},
+      {"the request limit holds as one by one",
+       pages(20, 20),
+       4,
+       {numbers(2, 4)},
+       {"", "2", "3", "4"},
+       "--all-pages: reached the limit of 4 requests",
+       0},
+      {"a single page left: no batch", pages(2, 2), 50, {}, {"", "2"}, R"({"L":[1,2],"TotalCount":2})", 0},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PagedService service{c.pages, {}, {}};
+    sdk::StringMap params;
+    PageFailure failure;
+    auto r = FetchAllPages(plan("PageNumber", {{"L"}}), params, service.caller(params), &failure, c.maxRequests, {},
+                           service.batch());
+    EXPECT_EQ(r.ok() ? json::WriteCompactReply(*r->object) : r.error().text, c.want);
+    EXPECT_EQ(failure.request, c.failedRequest);
+    EXPECT_EQ(service.batches, c.batches);
+    EXPECT_EQ(service.taken, c.taken);
+  }
+}
+
+// Every page-number case gives the same with a batch as one by one.
+TEST(FetchAllPages, ABatchChangesNothingOfTheOutcome) {
+  for (int total : {1, 2, 3, 9, 17}) {
+    SCOPED_TRACE(total);
+    PagedService one{numberedPages(total, total), {}, {}};
+    PagedService many{numberedPages(total, total), {}, {}};
+    sdk::StringMap params1, params2;
+    PageFailure failure1, failure2;
+    auto a = FetchAllPages(plan("PageNumber", {{"L"}}), params1, one.caller(params1), &failure1, 50);
+    auto b = FetchAllPages(plan("PageNumber", {{"L"}}), params2, many.caller(params2), &failure2, 50, {}, many.batch());
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(json::WriteCompactReply(*a->object), json::WriteCompactReply(*b->object));
+    EXPECT_EQ(one.taken, many.taken);
   }
 }
 

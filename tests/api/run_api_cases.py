@@ -44,6 +44,8 @@ A case:
               default null, so any refused request fails the case), signed (true: the signature, the query
               and the form body are recomputed here and compared).
               Omitted: the requests are not examined.
+  connections N: the sandbox saw requests on exactly N TCP connections
+              during the case (CONNECT requests included)
 Each case runs with a clean environment (PATH, HOME, USERPROFILE, TMPDIR,
 TZ=UTC, LANG=C.UTF-8 plus what it sets), so no case sees the real home.
 """
@@ -226,6 +228,7 @@ class Sandbox:
         complete = data[:data.rfind(b"\n") + 1]
         self.offset += len(complete)
         entries = [json.loads(line) for line in complete.splitlines() if line.strip()]
+        self.connections = len({e["conn"] for e in entries if "conn" in e})
         return [e for e in entries if e.get("kind") not in ("connect", "event")]
 
     def stop(self):
@@ -403,6 +406,8 @@ def run_case(binary, case, sandbox, workdir):
             entries = sandbox.new_entries()
             if "requests" in case:
                 failures += check_requests(case["requests"], entries)
+            if "connections" in case and sandbox.connections != case["connections"]:
+                failures.append("sandbox saw %d connections, want %d" % (sandbox.connections, case["connections"]))
             if case.get("no_secrets"):
                 failures += check_no_secrets(entries, proc.stdout, proc.stderr)
     except subprocess.TimeoutExpired:

@@ -599,6 +599,15 @@ def reply_large(ctx, plan):
         ctx.write(piece)
 
 
+def reply_file(ctx, plan):
+    """The bytes of the file at `path` as they are: a big reply made beforehand."""
+    size = os.path.getsize(plan["path"])
+    ctx.write(ctx.head(plan.get("status", 200), plan.get("content_type", "application/json"), size, plan))
+    with open(plan["path"], "rb") as f:
+        for piece in iter(lambda: f.read(1 << 20), b""):
+            ctx.write(piece)
+
+
 _bomb_cache = {}
 _bomb_lock = threading.Lock()
 
@@ -793,6 +802,7 @@ BEHAVIOURS = {
     "reset-after-headers": (reply_reset_after_headers, "headers with Content-Length `bytes` (1000), a few bytes, RST"),
     "large": (reply_large, "200, a JSON object of `bytes` bytes (default 50 MiB)"),
     "gzip-bomb": (reply_gzip_bomb, "200, a small gzip body inflating to a JSON object of `bytes` (50 MiB)"),
+    "file": (reply_file, "200, the bytes of the file at `path` as they are (`content_type`: application/json)"),
     "raw": (reply_raw, "the bytes written in hex in `hex`, as they are, with `content_type` (application/json)"),
     "instances": (reply_instances, "PageNumber/PageSize pages of 250 instances (`count`), filtered by Status"),
     "users": (reply_users, "NextToken pages of 120 users (MaxResults, 50 by default)"),
@@ -846,13 +856,38 @@ class Script:
             count, tokens = self.requests.get(action, [0, []])
             return count, list(tokens)
 
-    def pick(self, action):
+    def pick(self, action, page=None):
         key = action if action in self.table else "*"
         seq = self.table.get(key, [{"reply": "echo"}])
+        by_page = pick_by_page(seq, page)
+        if by_page is not None:
+            return by_page
         with self.lock:
             n = self.counts.get(key, 0)
             self.counts[key] = n + 1
         return seq[min(n, len(seq) - 1)]
+
+
+def page_of(kind, params):
+    """The PageNumber a request asks for (1 when it names none), as text."""
+    if not isinstance(params, dict):
+        return "1"
+    value = params.get("PageNumber" if kind == "json" else b"PageNumber")
+    if isinstance(value, bytes):
+        value = value.decode("utf-8", "replace")
+    return "1" if value is None else str(value)
+
+
+def pick_by_page(seq, page):
+    """In a list whose replies name a `page`, the one for the page asked for
+    (the last one when none names it), whatever order pages arrive in;
+    None for a list used in turn."""
+    if page is None or not any("page" in plan for plan in seq):
+        return None
+    for plan in seq:
+        if str(plan.get("page")) == page:
+            return plan
+    return seq[-1]
 
 
 # ---------------------------------------------------------------------------
@@ -1098,6 +1133,21 @@ REASONS = {200: "OK", 301: "Moved Permanently", 302: "Found", 307: "Temporary Re
            502: "Bad Gateway", 503: "Service Unavailable"}
 
 
+# ---------------------------------------------------------------------------
+# An injected round-trip time: what a distant server costs a client. Each
+# step that takes a round trip on a real network waits that long here: a new
+# TCP connection, the TLS handshake of a tunnel, and each request (CONNECT
+# included) before its reply.
+
+ROUND_TRIP_STEPS = ("connection", "tls", "request")
+
+
+def round_trip(cfg, step):
+    assert step in ROUND_TRIP_STEPS
+    if cfg.rtt > 0:
+        time.sleep(cfg.rtt)
+
+
 class Connection:
     def __init__(self, server, sock, peer):
         self.server = server
@@ -1121,6 +1171,7 @@ class Connection:
 
     def run(self):
         try:
+            round_trip(self.server.cfg, "connection")
             rfile = self.sock.makefile("rb")
             while not self.server.stopping.is_set():
                 req = Request()
@@ -1162,9 +1213,11 @@ class Connection:
             self.simple_reply(400, {"Code": "BadRequest", "Message": "bad CONNECT target"}, close=True)
             return False
         host = host.strip("[]")
+        round_trip(self.server.cfg, "request")
         self.sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
         try:
             ctx = self.server.ca.context_for(host)
+            round_trip(self.server.cfg, "tls")
             self.sock = ctx.wrap_socket(self.sock, server_side=True)
         except (ssl.SSLError, OSError, subprocess.CalledProcessError) as e:
             self.server.log_event(self, "tls-error", "%s: %s" % (type(e).__name__, e), target=req.target)
@@ -1247,12 +1300,13 @@ class Connection:
             if isinstance(token, bytes):
                 token = token.decode("utf-8", "replace")
             self.server.script.note(action, token)
-            plan = self.server.script.pick(action)
+            plan = self.server.script.pick(action, page_of(kind, params))
             behaviour = plan.get("reply", "json")
         self.server.log_request(self, req, kind=kind, action=action, failure=None, reply=behaviour,
                                 status=plan.get("status", DEFAULT_STATUS.get(behaviour, 200)))
         if behaviour in ("close", "reset", "reset-after-headers"):
             ctx.keep_alive = True  # the behaviour decides how the connection ends
+        round_trip(cfg, "request")
         BEHAVIOURS[behaviour][0](ctx, plan)
         return ctx.keep_alive
 
@@ -1470,6 +1524,8 @@ def parse_args(argv):
     p.add_argument("--idle-timeout", type=float, default=30, help="stop after this many seconds without requests")
     p.add_argument("--max-seconds", type=float, default=300, help="stop after this many seconds in all")
     p.add_argument("--verbose", action="store_true", help="one line per request on standard error")
+    p.add_argument("--rtt", type=float, default=0,
+                   help="seconds a round trip takes: waited per new connection, TLS handshake and request (0)")
     return p.parse_args(argv)
 
 
