@@ -466,9 +466,9 @@ HopResult hopResult(const CurlLibrary& curl, CURL* handle, const Hop& hop, int r
   long status = 0;
   curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   auto response = [&](std::optional<Error> failure) {
-    return HopResult{Response{static_cast<int>(status), std::move(state.headers), std::move(state.body),
-                              std::move(failure)},
-                     std::nullopt, std::nullopt};
+    return HopResult{
+        Response{static_cast<int>(status), std::move(state.headers), std::move(state.body), std::move(failure)},
+        std::nullopt, std::nullopt};
   };
   if (!performed.ok()) {
     Error error = Error::Plain(hop.describe() + ": " + performed.error().text);
@@ -479,7 +479,7 @@ HopResult hopResult(const CurlLibrary& curl, CURL* handle, const Hop& hop, int r
   const CURLcode code = performed.value();
   if (code != CURLE_OK) {
     const bool tooLarge = state.overLimit || code == CURLE_FILESIZE_EXCEEDED;
-    std::string why = tooLarge             ? "reply body larger than " + sizeText(maxBodyBytes)
+    std::string why = tooLarge            ? "reply body larger than " + sizeText(maxBodyBytes)
                       : errorText[0] != 0 ? std::string(errorText)
                                           : std::string(curl.easy_strerror(code));
     std::optional<FailureKind> kind;

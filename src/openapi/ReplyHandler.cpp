@@ -122,7 +122,9 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
       };
     }
     PageFailure failure;
-    const PageBatch batch = [&invoker](const std::vector<sdk::StringMap>& batchPages) { return invoker.CallPages(batchPages); };
+    const PageBatch batch = [&invoker](const std::vector<sdk::StringMap>& batchPages) {
+      return invoker.CallPages(batchPages);
+    };
     result = FetchAllPages(**plan, invoker.getRequest().QueryParams, call, &failure, kMaxPageRequests, taker, batch);
     if (failure.request != 0) return pageFailed(result, failure, world);
     if (list && !list->used()) list.reset();
