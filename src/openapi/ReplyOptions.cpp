@@ -1,9 +1,12 @@
 #include "openapi/ReplyOptions.h"
 
-#include "base/Strings.h"
-
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <string_view>
+
+#include "base/Strings.h"
 
 namespace tarvo::openapi {
 namespace {
@@ -52,8 +55,22 @@ Result<double> seconds(const char* flag, const std::string& text) {
 
 std::optional<double> ParseSeconds(const std::string& text) {
   const std::optional<double> v = ParseDecimal(text);
-  if (!v || !(*v > 0) || *v > kMaxSeconds) return std::nullopt;
-  return v;
+  if (!v) return std::nullopt;
+  // The limits hold for the text as written, not for its double: a value
+  // just above the largest rounds down to it, one just above 0 may round to 0.
+  const std::string_view written(text);
+  const size_t point = written.find('.');
+  std::string_view whole = written.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : written.substr(point + 1);
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  const bool fractionZero = fraction.find_first_not_of('0') == std::string_view::npos;
+  if (whole.empty() && fractionZero) return std::nullopt;
+  const std::string largest = std::to_string(static_cast<long long>(kMaxSeconds));
+  if (whole.size() > largest.size() || (whole.size() == largest.size() && whole > largest) ||
+      (whole == largest && !fractionZero)) {
+    return std::nullopt;
+  }
+  return *v > 0 ? *v : std::numeric_limits<double>::denorm_min();
 }
 
 void AddReplyFlags(cli::FlagSet& fs) {

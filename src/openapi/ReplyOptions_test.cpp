@@ -87,7 +87,12 @@ TEST(ReadReplyOptions, Values) {
 TEST(ParseSeconds, Forms) {
   const std::pair<const char*, double> good[] = {{"5", 5}, {"0.5", 0.5}, {".5", 0.5}, {"7.", 7}, {"1000000000", 1e9}};
   for (const auto& [text, want] : good) EXPECT_EQ(ParseSeconds(text), want) << text;
-  for (const char* text : {"", ".", "0", "0.0", "-1", "+1", "1e2", "inf", "nan", "0x10", " 1", "1 ", "1000000000.5"}) {
+  // The limits hold for the text, not for its nearest double.
+  EXPECT_EQ(ParseSeconds("1000000000.000"), 1e9);
+  EXPECT_EQ(ParseSeconds("0001000000000"), 1e9);
+  EXPECT_GT(ParseSeconds("0." + std::string(400, '0') + "1").value_or(0), 0);
+  for (const char* text : {"", ".", "0", "0.0", "-1", "+1", "1e2", "inf", "nan", "0x10", " 1", "1 ", "1000000000.5",
+                           "1000000000.0000001", "1000000001", "10000000000"}) {
     EXPECT_FALSE(ParseSeconds(text).has_value()) << text;
   }
 }
