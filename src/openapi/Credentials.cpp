@@ -127,10 +127,12 @@ Result<Credentials> CredentialSource::get(const CallProfile& profile, std::vecto
   }
   if (config::RuleOf(mode) == nullptr) return Error::Plain(config::CheckMode(profile));
   chain.push_back(profile.Name);
-  // The key names the profile, its mode and role and the key pair that
-  // fetches them, so that an edited profile never reuses older credentials.
+  // The key names the profile, its mode and role, the key pair that fetches
+  // them and the service that issues them, so that an edited profile, or
+  // another metadata or token service, never reuses older credentials.
   const std::string key = mode + "\n" + profile.Name + "\n" + profile.TolmRoleArn + profile.GuxTolmRole +
-                          profile.ProcessCommand + "\n" + profile.SourceProfile + "\n" + profile.AccessKeyId;
+                          profile.ProcessCommand + "\n" + profile.SourceProfile + "\n" + profile.AccessKeyId + "\n" +
+                          getenv_("TARVO_METADATA_ENDPOINT") + "\n" + getenv_("TARVO_ENDPOINT_STS");
   if (auto it = held_.find(key); it != held_.end() && fresh(it->second)) return it->second;
   if (std::optional<Credentials> cached = readCache(key); cached && fresh(*cached)) {
     remember(*cached);

@@ -131,6 +131,27 @@ TEST(Credentials, MetadataListsTheRoleThenGivesItsCredentials) {
   EXPECT_EQ(f.transport.requests().size(), 4u);
 }
 
+// Credentials cached from one metadata service are not taken for another's.
+TEST(Credentials, CacheEntriesBelongToTheServiceThatIssuedThem) {
+  Fixture f;
+  CallProfile profile;
+  profile.Name = "vm";
+  profile.Mode = "GuxTolmRole";
+  profile.GuxTolmRole = "vm-role";
+  for (const char* address : {"127.0.0.1:9", "127.0.0.1:10", "127.0.0.1:9"}) {
+    SCOPED_TRACE(address);
+    f.fake.env["TARVO_METADATA_ENDPOINT"] = address;
+    const std::string url = std::string("http://") + address + "/latest/meta-data/tolm/security-credentials/vm-role";
+    const size_t before = f.transport.requests().size();
+    if (std::string(address) == "127.0.0.1:10") f.transport.Reply(200, kRoleCredentials, {"GET", url});
+    if (before == 0) f.transport.Reply(200, kRoleCredentials, {"GET", url});
+    CredentialSource source = f.source();
+    ASSERT_TRUE(source.Get(profile).ok());
+  }
+  // One fetch per address; the first address's entry served the third run.
+  EXPECT_EQ(f.transport.requests().size(), 2u);
+}
+
 TEST(Credentials, MetadataErrorsNameTheAddress) {
   struct Case {
     std::string endpoint;
