@@ -362,8 +362,11 @@ class AcceptsSignedRequests(unittest.TestCase):
                         self.assertEqual(status, 200)
                 finally:
                     conn.close()
-                conns = {e["conn"] for e in self.sb.entries()[-3:]}
-                self.assertEqual(len(conns), 1)
+                # Events of earlier tests' connections (a late close) may come
+                # in between: only the requests count.
+                requests = [e for e in self.sb.entries() if e.get("kind") != "event"]
+                conns = {e["conn"] for e in requests[-3:]}
+                self.assertEqual(len(conns), 1, requests[-3:])
 
 
 def tamper_query(req, fn):
