@@ -4,8 +4,6 @@
 // string streams, a temporary home, and local time that reads as UTC (or a
 // set offset from it) so that log lines are exact.
 
-#include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,13 +39,6 @@ inline std::chrono::system_clock::time_point Utc(int year, int month, int day, i
 // A clock for log lines that always reads t, as UTC.
 inline std::function<LocalTime()> FixedLocalTime(std::chrono::system_clock::time_point t) {
   return [t] { return ToOffsetTime(t, std::chrono::seconds(0)); };
-}
-
-// Local time becomes UTC for the rest of the test program. Only for worlds
-// whose local time still comes from the process (none of FakeWorld's).
-inline void UseUtcAsLocalTime() {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
 }
 
 // A whole world in one object: HOME is a fresh temporary directory, the
