@@ -4,7 +4,6 @@
 // string streams, a temporary home, and local time that reads as UTC (or a
 // set offset from it) so that log lines are exact.
 
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
