@@ -174,6 +174,17 @@ std::optional<double> ParseDecimal(std::string_view text) {
   return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+bool DecimalWithin(std::string_view text, std::string_view limit) {
+  const size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  const bool fractionZero = fraction.find_first_not_of('0') == std::string_view::npos;
+  if (whole.empty() && fractionZero) return false;
+  if (whole.size() != limit.size()) return whole.size() < limit.size();
+  return whole < limit || (whole == limit && fractionZero);
+}
+
 std::string EchoText(std::string_view s) {
   size_t at = 0;
   for (size_t chars = 0; at < s.size(); ++chars) {

@@ -51,6 +51,10 @@ std::string PercentDecode(std::string_view s, Plus plus = Plus::kKeep);
 // Digits with at most one decimal point among or after them ("5", "0.25",
 // "2."), nothing else: no sign, exponent, blank or hexadecimal form.
 std::optional<double> ParseDecimal(std::string_view text);
+// Whether a text ParseDecimal accepts is above 0 and at most limit (a whole
+// number's digits, "86400"), compared on its digits: a double may round a
+// value just above the limit down to it, and one just above 0 to 0.
+bool DecimalWithin(std::string_view text, std::string_view limit);
 
 bool StartsWith(std::string_view s, std::string_view prefix);
 bool EndsWith(std::string_view s, std::string_view suffix);

@@ -96,5 +96,17 @@ TEST(ParseDecimal, OnlyPlainDecimals) {
   }
 }
 
+// The limits hold for the digits as written, not for their nearest double.
+TEST(DecimalWithin, ComparesTheDigits) {
+  const std::pair<const char*, bool> cases[] = {
+      {"86400", true},  {"086400.000", true}, {"86400.0000000000001", false},
+      {"86401", false}, {"100000", false},    {"1", true},
+      {".0001", true},  {"0", false},         {"0.000", false},
+      {"00", false},    {"9999.9", true},
+  };
+  for (const auto& [text, within] : cases) EXPECT_EQ(DecimalWithin(text, "86400"), within) << text;
+  EXPECT_TRUE(DecimalWithin("0." + std::string(400, '0') + "1", "1"));
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -82,16 +82,6 @@ std::string invalid(std::string_view value, std::string_view what, std::string_v
          std::string(want);
 }
 
-// Whether a decimal text, digits with at most one ".", is above 86400: its
-// digits compared, not a double that may round it down to the limit.
-bool aboveLongest(std::string_view whole, std::string_view fraction) {
-  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-  const std::string_view longest = "86400";
-  if (whole.size() != longest.size()) return whole.size() > longest.size();
-  if (whole != longest) return whole > longest;
-  return fraction.find_first_not_of('0') != std::string_view::npos;
-}
-
 }  // namespace
 
 void AddCallFlags(cli::FlagSet& fs) {
@@ -112,13 +102,10 @@ void AddCallFlags(cli::FlagSet& fs) {
 
 Result<std::chrono::milliseconds> ParseSeconds(std::string_view text, std::string_view what) {
   const std::string_view want = "want seconds above 0 and at most 86400, such as 2.5";
-  if (!ParseDecimal(text)) return Error::Plain(invalid(text, what, want));
+  if (!ParseDecimal(text) || !DecimalWithin(text, "86400")) return Error::Plain(invalid(text, what, want));
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  const bool zero = whole.find_first_not_of('0') == std::string_view::npos &&
-                    fraction.find_first_not_of('0') == std::string_view::npos;
-  if (zero || aboveLongest(whole, fraction)) return Error::Plain(invalid(text, what, want));
   // Whole milliseconds, rounded up, in exact decimal arithmetic.
   long long millis = 0;
   for (char c : whole) millis = millis * 10 + (c - '0');

@@ -1,10 +1,8 @@
 #include "openapi/ReplyOptions.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <string_view>
 
 #include "base/Strings.h"
 
@@ -19,8 +17,9 @@ constexpr const char* kWaitInterval = "wait-interval";
 constexpr const char* kWaitTimeout = "wait-timeout";
 
 // A longer wait than this is surely a typing error, and would overflow the
-// clock's arithmetic long before it ended.
-constexpr double kMaxSeconds = 1e9;
+// clock's arithmetic long before it ended. Digits: the limit is compared on
+// the text as written.
+constexpr const char* kMaxSeconds = "1000000000";
 constexpr double kShortestInterval = 0.1;
 
 void addHidden(cli::FlagSet& fs, const char* name, cli::AssignedMode mode, const char* en, const char* zh) {
@@ -55,21 +54,8 @@ Result<double> seconds(const char* flag, const std::string& text) {
 
 std::optional<double> ParseSeconds(const std::string& text) {
   const std::optional<double> v = ParseDecimal(text);
-  if (!v) return std::nullopt;
-  // The limits hold for the text as written, not for its double: a value
-  // just above the largest rounds down to it, one just above 0 may round to 0.
-  const std::string_view written(text);
-  const size_t point = written.find('.');
-  std::string_view whole = written.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : written.substr(point + 1);
-  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
-  const bool fractionZero = fraction.find_first_not_of('0') == std::string_view::npos;
-  if (whole.empty() && fractionZero) return std::nullopt;
-  const std::string largest = std::to_string(static_cast<long long>(kMaxSeconds));
-  if (whole.size() > largest.size() || (whole.size() == largest.size() && whole > largest) ||
-      (whole == largest && !fractionZero)) {
-    return std::nullopt;
-  }
+  if (!v || !DecimalWithin(text, kMaxSeconds)) return std::nullopt;
+  // Above 0 as written, even where the nearest double is 0.
   return *v > 0 ? *v : std::numeric_limits<double>::denorm_min();
 }
 
