@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes to the JSON reader and both writers. Beyond not
-// crashing, what the writers produce must read back to the same value.
+// crashing, what the writers produce must read back to the same value, and
+// a document printed from its text must be what the value prints.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <string_view>
 
+#include "json/Document.h"
 #include "json/Json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,6 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Result<Value> ignored = Parse(text, Trailing::kIgnore);
   Result<Value> parsed = Parse(text, Trailing::kReject);
   if (parsed.ok() && !ignored.ok()) abort();
+  for (Trailing trailing : {Trailing::kIgnore, Trailing::kReject}) {
+    const Result<Value>& value = trailing == Trailing::kIgnore ? ignored : parsed;
+    Result<Document> document = Document::Read(std::string(text), trailing);
+    if (document.ok() != value.ok()) abort();
+    if (!value.ok()) {
+      if (document.error().text != value.error().text) abort();
+      continue;
+    }
+    std::ostringstream printed;
+    document->WriteIndentedSorted(printed);
+    if (printed.str() != WriteIndentedSorted(value.value())) abort();
+    if (document->kind() != value->kind()) abort();
+  }
   if (!ignored.ok()) return 0;
 
   const std::string compact = WriteCompactSorted(*ignored);

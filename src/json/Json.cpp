@@ -60,6 +60,17 @@ bool isIntegerLiteral(std::string_view text) {
   return text.find_first_of(".eE") == std::string_view::npos;
 }
 
+// An integer in JSON's own spelling (no plus sign, no leading zero) of at
+// most 15 digits.
+bool isShortJsonInteger(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  if (text.empty() || text.size() > 15 || (text[0] == '0' && text.size() > 1)) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 // The shortest digits that read back as |d| (d finite, not zero), without
 // a decimal point, and the power of ten of the first digit.
 void shortestDigits(double d, std::string& digits, int& exponent) {
@@ -191,7 +202,13 @@ std::string FormatDouble(double d) {
   return out;
 }
 
-void appendNumber(std::string& out, const std::string& text) {
+void appendNumber(std::string& out, std::string_view text) {
+  // An integer of up to 15 digits reads back as itself through a double,
+  // and prints as its own digits; most numbers in replies are such.
+  if (isShortJsonInteger(text)) {
+    out += text;
+    return;
+  }
   const double d = parseDouble(text);
   // A number beyond the double range (or text that is no number) has no
   // double to show; its own text is the only faithful form.

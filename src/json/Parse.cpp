@@ -3,6 +3,8 @@
 
 #include "base/Strings.h"
 #include "base/Utf8.h"
+#include "json/Document.h"
+#include "json/Internal.h"
 #include "json/Json.h"
 
 namespace tarvo::json {
@@ -58,17 +60,23 @@ std::string quoteChar(unsigned char c) {
   return s;
 }
 
+// With an index, the parser only checks the text and records where each
+// array and object ends: it builds no values and copies no strings.
 class Parser {
  public:
-  explicit Parser(std::string_view text)
-      : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
+  explicit Parser(std::string_view text, std::vector<IndexEntry>* index = nullptr)
+      : start_(reinterpret_cast<const unsigned char*>(text.data())),
+        p_(start_),
+        end_(p_ + text.size()),
+        index_(index) {}
 
   Result<Value> run(Trailing trailing);
 
  private:
   struct Frame {
     Value container;
-    std::string key;  // of the member being read, in an object
+    std::string key;     // of the member being read, in an object
+    uint32_t entry = 0;  // the container's index entry
   };
 
   bool fail(std::string text) {
@@ -95,8 +103,10 @@ class Parser {
   bool parseLiteral(std::string_view word, Value v, Value& out);
   bool read4Hex(unsigned& r);
 
+  const unsigned char* start_;
   const unsigned char* p_;
   const unsigned char* end_;
+  std::vector<IndexEntry>* index_;
   std::string error_;
 };
 
@@ -116,19 +126,22 @@ bool Parser::parseValue(std::vector<Frame>& stack, Value& v, bool& opened) {
       skipSpace();
       if (p_ == end_) return failEnd();
       const unsigned char close = c == '{' ? '}' : ']';
+      const auto entry = static_cast<uint32_t>(index_ ? index_->size() : 0);
+      if (index_) index_->push_back({});
       if (*p_ == close) {
         ++p_;
+        if (index_) (*index_)[entry] = {static_cast<uint32_t>(p_ - start_ - 1), entry + 1};
         v = c == '{' ? Value::Object() : Value::Array();
         return true;
       }
-      stack.push_back(Frame{c == '{' ? Value::Object() : Value::Array(), {}});
+      stack.push_back(Frame{c == '{' ? Value::Object() : Value::Array(), {}, entry});
       opened = true;
       return c == '{' ? parseKey(stack.back().key) : true;
     }
     case '"': {
       std::string s;
       if (!parseString(s)) return false;
-      v = Value::String(std::move(s));
+      if (!index_) v = Value::String(std::move(s));
       return true;
     }
     case 't': return parseLiteral("true", Value::Bool(true), v);
@@ -158,7 +171,7 @@ bool Parser::parseString(std::string& out) {
   for (;;) {
     const unsigned char* run = p_;
     while (p_ < end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
-    out.append(reinterpret_cast<const char*>(run), p_ - run);
+    if (!index_) out.append(reinterpret_cast<const char*>(run), p_ - run);
     if (p_ == end_) return failEnd();
     const unsigned char c = *p_;
     if (c == '"') {
@@ -173,7 +186,9 @@ bool Parser::parseString(std::string& out) {
       // Servers and hand-edited files send broken UTF-8; each bad byte is
       // kept as U+FFFD rather than refusing the whole text.
       const size_t n = Utf8SequenceLength(p_, end_ - p_);
-      if (n == 0) {
+      if (index_) {
+        p_ += n == 0 ? 1 : n;
+      } else if (n == 0) {
         out += kReplacementChar;
         ++p_;
       } else {
@@ -264,7 +279,7 @@ bool Parser::parseNumber(Value& v) {
     if (!isDigit(*p_)) return failAt(*p_, "in exponent of numeric literal");
     while (p_ < end_ && isDigit(*p_)) ++p_;
   }
-  v = Value::Number(std::string(reinterpret_cast<const char*>(start), p_ - start));
+  if (!index_) v = Value::Number(std::string(reinterpret_cast<const char*>(start), p_ - start));
   return true;
 }
 
@@ -308,7 +323,9 @@ Result<Value> Parser::run(Trailing trailing) {
       }
       Frame& top = stack.back();
       const bool isObject = top.container.kind() == Value::Kind::kObject;
-      if (isObject) {
+      if (index_) {
+        // Values are not kept: the text is.
+      } else if (isObject) {
         top.container.Members().emplace_back(std::move(top.key), std::move(v));
         top.key.clear();
       } else {
@@ -324,6 +341,9 @@ Result<Value> Parser::run(Trailing trailing) {
       }
       if (c == (isObject ? '}' : ']')) {
         ++p_;
+        if (index_) {
+          (*index_)[top.entry] = {static_cast<uint32_t>(p_ - start_ - 1), static_cast<uint32_t>(index_->size())};
+        }
         v = std::move(top.container);
         stack.pop_back();
         continue;
@@ -337,5 +357,11 @@ Result<Value> Parser::run(Trailing trailing) {
 }  // namespace
 
 Result<Value> Parse(std::string_view text, Trailing trailing) { return Parser(text).run(trailing); }
+
+Status indexText(std::string_view text, Trailing trailing, std::vector<IndexEntry>& index) {
+  auto checked = Parser(text, &index).run(trailing);
+  if (!checked.ok()) return checked.error();
+  return Success();
+}
 
 }  // namespace tarvo::json

@@ -225,6 +225,8 @@ void write(std::string& out, const Value& root, Style style, const Target& targe
 
 }  // namespace
 
+void appendReplyString(std::string& out, std::string_view s) { appendQuoted(out, s, HtmlChars::kKeep, Invalid::kRaw); }
+
 void AppendQuoted(std::string& out, std::string_view s, HtmlChars html) {
   appendQuoted(out, s, html, Invalid::kEscape);
 }

@@ -412,8 +412,13 @@ Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest, http::Http
     error.text = http::RedactUrls(error.text);
     return error;
   }
-  auto decoded = json::Parse(response->body);
-  if (decoded.ok() && decoded->kind() == json::Value::Kind::kObject) {
+  if (replyAsText_) {
+    auto text = json::Document::Read(std::move(response->body));
+    if (text.ok() && text->kind() == json::Value::Kind::kObject) {
+      return Reply{std::nullopt, response->status, std::move(text.value())};
+    }
+  } else if (auto decoded = json::Parse(response->body);
+             decoded.ok() && decoded->kind() == json::Value::Kind::kObject) {
     return Reply{std::move(decoded.value()), response->status};
   }
   // A failed call must not pass for success: an error page is not a reply.

@@ -15,6 +15,7 @@
 #include "cli/Context.h"
 #include "http/HttpTransport.h"
 #include "http/RetryingClient.h"
+#include "json/Document.h"
 #include "json/Json.h"
 #include "openapi/CallSettings.h"
 #include "openapi/Credentials.h"
@@ -29,6 +30,9 @@ namespace tarvo::openapi {
 struct Reply {
   std::optional<json::Value> object;
   int status = 0;
+  // The object as its text, in place of object when the invoker was asked
+  // for text: a reply that is only printed needs no tree of values.
+  std::optional<json::Document> text = std::nullopt;
 };
 
 // A random UUID, version 4, in lower-case hex: 8-4-4-4-12 digits.
@@ -45,6 +49,9 @@ class Invoker {
   // Calls from now on make no further attempt that would start after this
   // moment (a wait's deadline); nothing: no bound.
   virtual void SetDeadline(std::optional<std::chrono::system_clock::time_point>) {}
+  // Calls from now on hand back a JSON object reply as text (Reply::text),
+  // not as a value.
+  virtual void SetReplyAsText(bool) {}
   // Sends one call per entry of pages, each with those parameters set over
   // the request's, all at once, each on a connection of its own and retried
   // on its own; hands back for each a function that gives its outcome and
@@ -91,6 +98,7 @@ class RpcInvoker : public Invoker {
   sdk::CommonRequest& getRequest() override { return *basic_.request; }
   const catalogue::Api& getApi() const override { return api_; }
   void SetDeadline(std::optional<std::chrono::system_clock::time_point> deadline) override { deadline_ = deadline; }
+  void SetReplyAsText(bool on) override { replyAsText_ = on; }
   std::vector<std::function<Result<Reply>()>> CallPages(const std::vector<sdk::StringMap>& pages) override;
 
   // The fixed protocol parameters with the request parameters over them.
@@ -132,6 +140,7 @@ class RpcInvoker : public Invoker {
   std::atomic<bool> carriesToken_ = false;
   std::optional<std::chrono::system_clock::time_point> deadline_;
   CredentialSource* source_ = nullptr;
+  bool replyAsText_ = false;
   // What signs the call being made.
   Credentials credentials_;
 };

@@ -13,6 +13,7 @@ namespace tarvo::openapi {
 namespace {
 
 void printPlain(const Reply& reply, std::ostream& out) {
+  if (reply.text) reply.text->WriteIndentedSorted(out);
   if (reply.object) json::WriteIndentedSorted(out, *reply.object);
   cli::Print(out, "\n");
 }
@@ -136,6 +137,8 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     result = WaitUntil(*options.wait, call, world, terminal ? world.err : nullptr,
                        [&invoker](std::chrono::system_clock::time_point deadline) { invoker.SetDeadline(deadline); });
   } else {
+    // Printed as it stands: the reply's text is all that is needed.
+    invoker.SetReplyAsText(!options.query && options.format == output::Format::kJson);
     result = call();
   }
   if (!result.ok()) return result.error();

@@ -1,0 +1,309 @@
+#include "json/Document.h"
+
+#include <algorithm>
+#include <limits>
+#include <ostream>
+#include <string_view>
+
+#include "json/Internal.h"
+
+namespace tarvo::json {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr size_t kFlushAt = size_t{1} << 16;
+
+// A value in the text: where it starts, and the number of the first
+// container at or after that place.
+struct Pos {
+  uint32_t at = 0;
+  uint32_t entry = 0;
+};
+
+struct Member {
+  uint32_t keyAt = 0;  // in the text, or in the printer's decoded keys
+  uint32_t keyLength = 0;
+  bool decoded = false;
+  Pos value;
+};
+
+// Prints a checked text the way WriteIndentedSorted prints its value. The
+// text is known to be valid, so the lexing here never meets an error.
+class Printer {
+ public:
+  Printer(std::string_view text, const std::vector<IndexEntry>& index, std::ostream& out)
+      : text_(text), index_(index), stream_(out) {}
+
+  void Run(Pos root);
+
+ private:
+  struct Frame {
+    bool object = false;
+    Pos cursor;  // an array's next element, or its closing bracket
+    bool first = true;
+    std::vector<Member> members;  // an object's, sorted, each key once
+    size_t next = 0;
+    size_t keysMark = 0;  // decodedKeys_ size before this object's
+  };
+
+  size_t skipSpace(size_t i) const {
+    while (isSpace(text_[i])) ++i;
+    return i;
+  }
+  // The offset after the string whose opening quote is at i; plain: no
+  // escape and no byte outside printable ASCII.
+  size_t stringEnd(size_t i, bool& plain) const {
+    plain = true;
+    for (++i;; ++i) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (c == '"') return i + 1;
+      if (c == '\\') {
+        plain = false;
+        ++i;
+      } else if (c >= 0x80) {
+        plain = false;
+      }
+    }
+  }
+  // The offset after the number at i, by the grammar: text after a top
+  // value that is not read may hold more digits or signs.
+  size_t numberEnd(size_t i) const {
+    auto digits = [this](size_t k) {
+      while (k < text_.size() && isDigit(text_[k])) ++k;
+      return k;
+    };
+    if (text_[i] == '-') ++i;
+    i = text_[i] == '0' ? i + 1 : digits(i);
+    if (i < text_.size() && text_[i] == '.') i = digits(i + 1);
+    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+      ++i;
+      if (text_[i] == '+' || text_[i] == '-') ++i;
+      i = digits(i);
+    }
+    return i;
+  }
+  // The position after the value at p.
+  Pos skipValue(Pos p) const {
+    const char c = text_[p.at];
+    if (c == '{' || c == '[') return {index_[p.entry].end + 1, index_[p.entry].after};
+    bool plain;
+    if (c == '"') return {static_cast<uint32_t>(stringEnd(p.at, plain)), p.entry};
+    if (c == 't' || c == 'n') return {p.at + 4, p.entry};
+    if (c == 'f') return {p.at + 5, p.entry};
+    return {static_cast<uint32_t>(numberEnd(p.at)), p.entry};
+  }
+  std::string_view keyOf(const Member& m) const {
+    return m.decoded ? std::string_view(decodedKeys_).substr(m.keyAt, m.keyLength) : text_.substr(m.keyAt, m.keyLength);
+  }
+  // The decoded text of the string at [begin, end) with its quotes.
+  std::string decode(size_t begin, size_t end) const {
+    auto v = Parse(text_.substr(begin, end - begin));
+    return v.ok() ? v->AsString() : std::string();
+  }
+  void newLine(size_t depth) {
+    out_ += '\n';
+    out_.append(depth, '\t');
+  }
+  // Writes the value at p, or opens its frame when it is a non-empty container.
+  void visit(Pos p);
+  void openObject(Pos p);
+  Frame& push();
+
+  std::string_view text_;
+  const std::vector<IndexEntry>& index_;
+  std::ostream& stream_;
+  std::string out_;
+  // Frames are kept when closed, so their members' storage is reused.
+  std::vector<Frame> frames_;
+  size_t depth_ = 0;
+  std::string decodedKeys_;
+};
+
+Printer::Frame& Printer::push() {
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  Frame& f = frames_[depth_++];
+  f.first = true;
+  f.next = 0;
+  f.members.clear();
+  f.keysMark = decodedKeys_.size();
+  return f;
+}
+
+void Printer::openObject(Pos p) {
+  Frame& f = push();
+  f.object = true;
+  Pos at{static_cast<uint32_t>(skipSpace(p.at + 1)), p.entry + 1};
+  for (;;) {
+    if (text_[at.at] == '}') break;
+    if (text_[at.at] == ',') at.at = static_cast<uint32_t>(skipSpace(at.at + 1));
+    bool plain;
+    const size_t keyEnd = stringEnd(at.at, plain);
+    Member m;
+    if (plain) {
+      m.keyAt = at.at + 1;
+      m.keyLength = static_cast<uint32_t>(keyEnd - at.at - 2);
+    } else {
+      const std::string key = decode(at.at, keyEnd);
+      m.keyAt = static_cast<uint32_t>(decodedKeys_.size());
+      m.keyLength = static_cast<uint32_t>(key.size());
+      m.decoded = true;
+      decodedKeys_ += key;
+    }
+    const size_t colon = skipSpace(keyEnd);
+    m.value = {static_cast<uint32_t>(skipSpace(colon + 1)), at.entry};
+    f.members.push_back(m);
+    at = skipValue(m.value);
+    at.at = static_cast<uint32_t>(skipSpace(at.at));
+  }
+  // Sorted by key bytes; of a repeated key the last member is kept, as a
+  // reader of the text would let it win.
+  auto less = [this](const Member& a, const Member& b) { return keyOf(a) < keyOf(b); };
+  std::vector<Member>& ms = f.members;
+  if (ms.size() <= 16) {
+    for (size_t i = 1; i < ms.size(); ++i) {
+      const Member m = ms[i];
+      size_t j = i;
+      for (; j > 0 && less(m, ms[j - 1]); --j) ms[j] = ms[j - 1];
+      ms[j] = m;
+    }
+  } else {
+    std::stable_sort(ms.begin(), ms.end(), less);
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < ms.size(); ++i) {
+    if (i + 1 < ms.size() && keyOf(ms[i + 1]) == keyOf(ms[i])) continue;
+    ms[kept++] = ms[i];
+  }
+  ms.resize(kept);
+}
+
+void Printer::visit(Pos p) {
+  const char c = text_[p.at];
+  switch (c) {
+    case '{':
+    case '[':
+      if (skipSpace(p.at + 1) == index_[p.entry].end) {
+        out_ += c == '{' ? "{}" : "[]";
+      } else if (c == '{') {
+        out_ += '{';
+        openObject(p);
+      } else {
+        out_ += '[';
+        Frame& f = push();
+        f.object = false;
+        f.cursor = {p.at + 1, p.entry + 1};
+      }
+      return;
+    case '"': {
+      bool plain;
+      const size_t end = stringEnd(p.at, plain);
+      if (plain) {
+        out_.append(text_.data() + p.at, end - p.at);
+      } else {
+        appendReplyString(out_, decode(p.at, end));
+      }
+      return;
+    }
+    default: {
+      const Pos after = skipValue(p);
+      const std::string_view token = text_.substr(p.at, after.at - p.at);
+      if (c == '-' || (c >= '0' && c <= '9')) {
+        appendNumber(out_, token);
+      } else {
+        out_ += token;
+      }
+    }
+  }
+}
+
+void Printer::Run(Pos root) {
+  Pos v = root;
+  for (;;) {
+    if (out_.size() >= kFlushAt) {
+      stream_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+      out_.clear();
+    }
+    visit(v);
+    // Close finished containers and move to the next element or member.
+    for (;;) {
+      if (depth_ == 0) {
+        stream_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+        return;
+      }
+      Frame& f = frames_[depth_ - 1];
+      if (f.object) {
+        if (f.next == f.members.size()) {
+          newLine(depth_ - 1);
+          out_ += '}';
+          decodedKeys_.resize(f.keysMark);
+          --depth_;
+          continue;
+        }
+        if (f.next > 0) out_ += ',';
+        newLine(depth_);
+        const Member& m = f.members[f.next++];
+        const std::string_view key = keyOf(m);
+        if (m.decoded) {
+          appendReplyString(out_, key);
+        } else {
+          out_ += '"';
+          out_ += key;
+          out_ += '"';
+        }
+        out_ += ": ";
+        v = m.value;
+        break;
+      }
+      size_t at = skipSpace(f.cursor.at);
+      if (text_[at] == ',') at = skipSpace(at + 1);
+      if (text_[at] == ']') {
+        newLine(depth_ - 1);
+        out_ += ']';
+        --depth_;
+        continue;
+      }
+      if (!f.first) out_ += ',';
+      f.first = false;
+      newLine(depth_);
+      v = {static_cast<uint32_t>(at), f.cursor.entry};
+      f.cursor = skipValue(v);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+Result<Document> Document::Read(std::string text, Trailing trailing) {
+  if (text.size() >= std::numeric_limits<uint32_t>::max()) return Error::Plain("the JSON text is too large");
+  std::vector<IndexEntry> index;
+  Status checked = indexText(text, trailing, index);
+  if (!checked.ok()) return checked.error();
+  index.shrink_to_fit();
+  size_t root = 0;
+  while (isSpace(text[root])) ++root;
+  return Document(std::move(text), std::move(index), static_cast<uint32_t>(root), trailing);
+}
+
+Value::Kind Document::kind() const {
+  switch (text_[root_]) {
+    case '{': return Value::Kind::kObject;
+    case '[': return Value::Kind::kArray;
+    case '"': return Value::Kind::kString;
+    case 'n': return Value::Kind::kNull;
+    case 't':
+    case 'f': return Value::Kind::kBool;
+    default: return Value::Kind::kNumber;
+  }
+}
+
+void Document::WriteIndentedSorted(std::ostream& out) const { Printer(text_, index_, out).Run({root_, 0}); }
+
+Value Document::ToValue() const {
+  auto v = Parse(text_, trailing_);
+  return v.ok() ? std::move(v.value()) : Value();
+}
+
+}  // namespace tarvo::json
