@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "jmespath/Jmespath.h"
+#include "json/Document.h"
 #include "json/Json.h"
 
 namespace tarvo::jmespath {
@@ -52,19 +54,41 @@ TEST(Compliance, EveryCase) {
   ASSERT_FALSE(files.empty());
   size_t cases = 0;
   for (const fs::path& file : files) {
-    Result<json::Value> suite = json::Parse(readFile(file));
+    const std::string text = readFile(file);
+    Result<json::Value> suite = json::Parse(text);
     ASSERT_TRUE(suite.ok()) << file << ": " << suite.error().text;
-    for (size_t g = 0; g < suite->Items().size(); ++g) {
+    // Each group's data also as its own text, members in their order.
+    Result<json::Document> suiteText = json::Document::Read(text);
+    ASSERT_TRUE(suiteText.ok());
+    std::optional<json::Document::Node> groupNode = suiteText->First(suiteText->Root());
+    for (size_t g = 0; g < suite->Items().size(); ++g, groupNode = suiteText->Next(*groupNode, false)) {
       const json::Value& group = suite->Items()[g];
       const json::Value* given = group.Find("given");
       const json::Value* list = group.Find("cases");
       ASSERT_TRUE(given && list) << file;
+      std::optional<json::Document> givenText;
+      std::string scratch;
+      for (auto k = suiteText->First(*groupNode); k; k = suiteText->Next(*k, true)) {
+        if (suiteText->String(*k, scratch) != "given") continue;
+        auto read = json::Document::Read(std::string(suiteText->Token(suiteText->ValueOf(*k))));
+        ASSERT_TRUE(read.ok());
+        givenText.emplace(std::move(read.value()));
+      }
+      ASSERT_TRUE(givenText);
       for (const json::Value& c : list->Items()) {
         const std::string expression = c.Find("expression")->AsString();
         SCOPED_TRACE(file.filename().string() + " group " + std::to_string(g) + ": " + expression);
         ++cases;
         Result<Expression> compiled = Compile(expression);
         Result<json::Value> result = compiled.ok() ? Search(*compiled, *given) : compiled.error();
+        // Searching the text finds what searching the value does.
+        Result<json::Value> overText = compiled.ok() ? Search(*compiled, *givenText) : compiled.error();
+        ASSERT_EQ(overText.ok(), result.ok());
+        if (result.ok()) {
+          EXPECT_EQ(canonical(*overText), canonical(*result));
+        } else {
+          EXPECT_EQ(overText.error().text, result.error().text);
+        }
         if (const json::Value* error = c.Find("error")) {
           ASSERT_FALSE(result.ok()) << "got " << canonical(*result);
           EXPECT_EQ(KindOf(result.error()), kindNamed(error->AsString())) << result.error().text;

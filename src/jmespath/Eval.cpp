@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <unordered_set>
 
 #include "jmespath/Jmespath.h"
@@ -28,7 +29,7 @@ const json::Value& boolValue(bool b) {
   return b ? t : f;
 }
 
-bool isIntegerText(const std::string& s) {
+bool isIntegerText(std::string_view s) {
   size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
   if (i == s.size()) return false;
   for (; i < s.size(); ++i) {
@@ -46,7 +47,7 @@ struct Decimal {
   int64_t exponent = 0;
 };
 
-Decimal decimalOf(const std::string& text) {
+Decimal decimalOf(std::string_view text) {
   Decimal d;
   size_t i = 0;
   if (i < text.size() && text[i] == '-') {
@@ -86,8 +87,10 @@ Decimal decimalOf(const std::string& text) {
 }  // namespace
 
 int CompareNumbers(const json::Value& a, const json::Value& b) {
-  const std::string& at = a.NumberText();
-  const std::string& bt = b.NumberText();
+  return CompareNumbers(a.NumberText(), b.NumberText());
+}
+
+int CompareNumbers(std::string_view at, std::string_view bt) {
   if (isIntegerText(at) && isIntegerText(bt)) {
     std::string_view x(at), y(bt);
     const bool xNeg = x[0] == '-', yNeg = y[0] == '-';
@@ -114,13 +117,79 @@ int CompareNumbers(const json::Value& a, const json::Value& b) {
   return xSign > 0 ? magnitude : -magnitude;
 }
 
+namespace {
+thread_local Context* current = nullptr;
+
+bool boolOf(Ref r) {
+  if (r.tag == Ref::Tag::kText) return *static_cast<const char*>(r.p) == 't';
+  return Context::AsJson(r).AsBool();
+}
+
+// Arrays up to this long are walked in their text on each access.
+constexpr size_t kShortArray = 8;
+}  // namespace
+
 Context::Context(const Program& program, const json::Value& data)
-    : program_(program), data_(data), budget_(kBaseBudget) {}
+    : program_(program), data_(&data), outer_(current), budget_(kBaseBudget) {
+  current = this;
+}
+
+Context::Context(const Program& program, const json::Document& data)
+    : program_(program), document_(&data), outer_(current), budget_(kBaseBudget) {
+  current = this;
+}
+
+Context::~Context() { current = outer_; }
+
+Ref Context::Root() const { return document_ ? text(document_->Root()) : Ref{Ref::Tag::kJson, true, 0, data_}; }
+
+json::Document::Node Context::nodeOf(Ref r) {
+  const char* at = static_cast<const char*>(r.p);
+  return {static_cast<uint32_t>(at - current->document_->text().data()), r.entry};
+}
+
+Ref Context::text(json::Document::Node n) {
+  return Ref{Ref::Tag::kText, true, n.entry, current->document_->text().data() + n.at};
+}
+
+const std::vector<json::Document::Node>* Context::elements(Ref r) {
+  const json::Document& d = *current->document_;
+  const json::Document::Node array = nodeOf(r);
+  if (auto it = current->elements_.find(array.at); it != current->elements_.end()) return &it->second;
+  size_t count = 0;
+  for (auto e = d.First(array); e && count <= kShortArray; e = d.Next(*e, false)) ++count;
+  if (count <= kShortArray) return nullptr;
+  std::vector<json::Document::Node> all;
+  for (auto e = d.First(array); e; e = d.Next(*e, false)) all.push_back(*e);
+  current->Charge(all.size() * sizeof(json::Document::Node));
+  return &current->elements_.emplace(array.at, std::move(all)).first->second;
+}
+
+const json::Value& Context::AsJson(Ref r) {
+  if (r.tag != Ref::Tag::kText) return *static_cast<const json::Value*>(r.p);
+  json::Value v = current->document_->ToValue(nodeOf(r));
+  current->Charge(kValueCost + v.AsString().size());
+  return current->values_.emplace_back(std::move(v));
+}
+
+std::string_view Context::NumberText(Ref r) {
+  if (r.tag == Ref::Tag::kText) return current->document_->Token(nodeOf(r));
+  return AsJson(r).NumberText();
+}
+
+std::string_view Context::StringOf(Ref r) {
+  if (r.tag != Ref::Tag::kText) return AsJson(r).AsString();
+  std::string scratch;
+  const std::string_view s = current->document_->String(nodeOf(r), scratch);
+  if (scratch.empty()) return s;
+  current->Charge(scratch.size());
+  return current->strings_.emplace_back(std::move(scratch));
+}
 
 Ref Context::MakeList(List items) {
   Charge(sizeof(List) + items.size() * sizeof(Ref));
   lists_.push_back(std::move(items));
-  return Ref{Ref::Tag::kList, false, &lists_.back()};
+  return Ref{Ref::Tag::kList, false, 0, &lists_.back()};
 }
 
 Ref Context::MakeHash(Hash members) {
@@ -128,7 +197,7 @@ Ref Context::MakeHash(Hash members) {
   for (const auto& m : members) cost += sizeof(m) + m.first.size();
   Charge(cost);
   hashes_.push_back(std::move(members));
-  return Ref{Ref::Tag::kHash, false, &hashes_.back()};
+  return Ref{Ref::Tag::kHash, false, 0, &hashes_.back()};
 }
 
 Ref Context::MakeValue(json::Value v) {
@@ -156,7 +225,7 @@ void Context::Charge(size_t units) {
     // Weighing the input walks all of it, so it waits until a query
     // actually needs more than the base budget.
     weighed_ = true;
-    size_t input = weigh(data_);
+    size_t input = data_ ? weigh(*data_) : document_->text().size();
     for (const json::Value& l : program_.literals) input += weigh(l);
     budget_ = kBaseBudget + kInputFactor * input;
     if (used_ <= budget_) return;
@@ -169,6 +238,7 @@ Kind Context::KindOf(Ref r) {
   switch (r.tag) {
     case Ref::Tag::kList: return Kind::kArray;
     case Ref::Tag::kHash: return Kind::kObject;
+    case Ref::Tag::kText: return current->document_->KindOf(nodeOf(r));
     case Ref::Tag::kJson: break;
   }
   return AsJson(r).kind();
@@ -178,6 +248,14 @@ size_t Context::Size(Ref r) {
   switch (r.tag) {
     case Ref::Tag::kList: return static_cast<const List*>(r.p)->size();
     case Ref::Tag::kHash: return 0;
+    case Ref::Tag::kText: {
+      if (KindOf(r) != Kind::kArray) return 0;
+      if (const auto* all = elements(r)) return all->size();
+      const json::Document& d = *current->document_;
+      size_t n = 0;
+      for (auto e = d.First(nodeOf(r)); e; e = d.Next(*e, false)) ++n;
+      return n;
+    }
     case Ref::Tag::kJson: break;
   }
   const json::Value& v = AsJson(r);
@@ -186,6 +264,13 @@ size_t Context::Size(Ref r) {
 
 Ref Context::Item(Ref r, size_t i) {
   if (r.tag == Ref::Tag::kList) return (*static_cast<const List*>(r.p))[i];
+  if (r.tag == Ref::Tag::kText) {
+    if (const auto* all = elements(r)) return text((*all)[i]);
+    const json::Document& d = *current->document_;
+    auto e = d.First(nodeOf(r));
+    for (; i > 0; --i) e = d.Next(*e, false);
+    return text(*e);
+  }
   return json(AsJson(r).Items()[i], r.inData);
 }
 
@@ -197,6 +282,17 @@ Ref Context::Field(Ref r, std::string_view key) {
     return Null();
   }
   if (r.tag == Ref::Tag::kList) return Null();
+  if (r.tag == Ref::Tag::kText) {
+    const json::Document& d = *current->document_;
+    if (KindOf(r) != Kind::kObject) return Null();
+    // The last member of that name wins, as in a value read from the text.
+    std::optional<json::Document::Node> found;
+    std::string scratch;
+    for (auto k = d.First(nodeOf(r)); k; k = d.Next(*k, true)) {
+      if (d.String(*k, scratch) == key) found = d.ValueOf(*k);
+    }
+    return found ? text(*found) : Null();
+  }
   const json::Value& v = AsJson(r);
   if (v.kind() != Kind::kObject) return Null();
   const json::Value* found = v.Find(key);
@@ -209,34 +305,44 @@ std::vector<std::pair<std::string_view, Ref>> Context::Members(Ref r) {
     for (const auto& m : *static_cast<const Hash*>(r.p)) out.emplace_back(m.first, m.second);
     return out;
   }
-  if (r.tag == Ref::Tag::kList || AsJson(r).kind() != Kind::kObject) return out;
-  const auto& members = AsJson(r).Members();
+  if (r.tag == Ref::Tag::kList || KindOf(r) != Kind::kObject) return out;
+  if (r.tag == Ref::Tag::kText) {
+    const json::Document& d = *current->document_;
+    for (auto k = d.First(nodeOf(r)); k; k = d.Next(*k, true)) {
+      std::string scratch;
+      std::string_view key = d.String(*k, scratch);
+      if (!scratch.empty()) key = current->strings_.emplace_back(std::move(scratch));
+      out.emplace_back(key, text(d.ValueOf(*k)));
+    }
+  } else {
+    for (const auto& m : AsJson(r).Members()) out.emplace_back(m.first, json(m.second, r.inData));
+  }
   std::unordered_set<std::string_view> seen;
   bool repeated = false;
-  for (const auto& m : members) repeated |= !seen.insert(m.first).second;
-  if (!repeated) {
-    out.reserve(members.size());
-    for (const auto& m : members) out.emplace_back(m.first, json(m.second, r.inData));
-    return out;
-  }
+  for (const auto& m : out) repeated |= !seen.insert(m.first).second;
+  if (!repeated) return out;
   // A repeated key counts once, with its last value, where it last appears.
   seen.clear();
-  for (size_t i = members.size(); i-- > 0;) {
-    if (seen.insert(members[i].first).second) out.emplace_back(members[i].first, json(members[i].second, r.inData));
+  std::vector<std::pair<std::string_view, Ref>> kept;
+  for (size_t i = out.size(); i-- > 0;) {
+    if (seen.insert(out[i].first).second) kept.push_back(out[i]);
   }
-  std::reverse(out.begin(), out.end());
-  return out;
+  std::reverse(kept.begin(), kept.end());
+  return kept;
 }
 
 bool Context::Truthy(Ref r) {
   switch (KindOf(r)) {
     case Kind::kNull: return false;
-    case Kind::kBool: return AsJson(r).AsBool();
+    case Kind::kBool: return boolOf(r);
     case Kind::kNumber: return true;
-    case Kind::kString: return !AsJson(r).AsString().empty();
-    case Kind::kArray: return Size(r) > 0;
+    case Kind::kString: return !StringOf(r).empty();
+    case Kind::kArray:
+      if (r.tag == Ref::Tag::kText) return current->document_->First(nodeOf(r)).has_value();
+      return Size(r) > 0;
     case Kind::kObject:
       if (r.tag == Ref::Tag::kHash) return !static_cast<const Hash*>(r.p)->empty();
+      if (r.tag == Ref::Tag::kText) return current->document_->First(nodeOf(r)).has_value();
       return !AsJson(r).Members().empty();
   }
   return false;
@@ -248,9 +354,9 @@ bool Context::Equal(Ref a, Ref b) {
   if (k != KindOf(b)) return false;
   switch (k) {
     case Kind::kNull: return true;
-    case Kind::kBool: return AsJson(a).AsBool() == AsJson(b).AsBool();
-    case Kind::kNumber: return CompareNumbers(AsJson(a), AsJson(b)) == 0;
-    case Kind::kString: return AsJson(a).AsString() == AsJson(b).AsString();
+    case Kind::kBool: return boolOf(a) == boolOf(b);
+    case Kind::kNumber: return CompareNumbers(NumberText(a), NumberText(b)) == 0;
+    case Kind::kString: return StringOf(a) == StringOf(b);
     case Kind::kArray: {
       const size_t n = Size(a);
       if (n != Size(b)) return false;
@@ -296,6 +402,11 @@ json::Value Context::copy(const json::Value& v) {
 json::Value Context::Materialize(Ref r) {
   switch (r.tag) {
     case Ref::Tag::kJson: return copy(AsJson(r));
+    case Ref::Tag::kText: {
+      json::Value v = document_->ToValue(nodeOf(r));
+      Charge(kValueCost + document_->Token(nodeOf(r)).size());
+      return v;
+    }
     case Ref::Tag::kList: {
       Charge(kValueCost);
       std::vector<json::Value> items;
@@ -352,7 +463,7 @@ Ref Context::compare(const Node& n, Ref current) {
   }
   // Ordering is defined for numbers only; anything else compares as null.
   if (KindOf(left) != Kind::kNumber || KindOf(right) != Kind::kNumber) return Null();
-  const int c = CompareNumbers(AsJson(left), AsJson(right));
+  const int c = CompareNumbers(NumberText(left), NumberText(right));
   switch (n.comparator) {
     case Comparator::kLt: return Boolean(c < 0);
     case Comparator::kLe: return Boolean(c <= 0);
@@ -509,7 +620,8 @@ Result<Expression> Compile(std::string_view text) {
 
 namespace {
 
-Result<json::Value> search(const Expression& expression, const json::Value& data, bool owned) {
+template <class Data>
+Result<json::Value> search(const Expression& expression, const Data& data, bool owned) {
   try {
     detail::Context context(expression.program(), data);
     const detail::Ref result = context.Eval(expression.program().root, context.Root());
@@ -532,13 +644,17 @@ Result<json::Value> Search(const Expression& expression, const json::Value& data
   return search(expression, data, false);
 }
 
+Result<json::Value> Search(const Expression& expression, const json::Document& data) {
+  return search(expression, data, false);
+}
+
 Result<json::Value> Search(const Expression& expression, json::Value&& data) {
   json::Value owned = std::move(data);  // not const: its parts may be moved out
   return search(expression, owned, true);
 }
 
 bool IsTruthy(const json::Value& value) {
-  return detail::Context::Truthy(detail::Ref{detail::Ref::Tag::kJson, false, &value});
+  return detail::Context::Truthy(detail::Ref{detail::Ref::Tag::kJson, false, 0, &value});
 }
 
 ErrorKind KindOf(const Error& error) {

@@ -11,20 +11,26 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "jmespath/Program.h"
+#include "json/Document.h"
 #include "json/Json.h"
 
 namespace tarvo::jmespath::detail {
 
 struct Ref {
-  enum class Tag : uint8_t { kJson, kList, kHash };
+  // kText: a value in the searched document, read from its text as needed.
+  enum class Tag : uint8_t { kJson, kList, kHash, kText };
   Tag tag = Tag::kJson;
   // A value inside the searched data (not a literal or a made value): the
   // only kind a search that owns the data may move out instead of copying.
   bool inData = false;
+  // kText: the document's number of the first container at or after it.
+  uint32_t entry = 0;
+  // kJson: the value; kList, kHash: the made value; kText: its first byte.
   const void* p = nullptr;
 };
 
@@ -34,12 +40,18 @@ using Hash = std::vector<std::pair<std::string, Ref>>;
 
 using Kind = json::Value::Kind;
 
+// A search's state. While one lives, it is its thread's current context:
+// the accessors below read a document's text through it.
 class Context {
  public:
   Context(const Program& program, const json::Value& data);
+  Context(const Program& program, const json::Document& data);
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
 
   Ref Eval(int node, Ref current);
-  Ref Root() const { return Ref{Ref::Tag::kJson, true, &data_}; }
+  Ref Root() const;
 
   // Values made during the search.
   Ref MakeList(List items);
@@ -56,7 +68,11 @@ class Context {
 
   static Kind KindOf(Ref r);
   static bool IsNull(Ref r) { return KindOf(r) == Kind::kNull; }
-  static const json::Value& AsJson(Ref r) { return *static_cast<const json::Value*>(r.p); }
+  // A scalar of a document is made a value on first use here.
+  static const json::Value& AsJson(Ref r);
+  // The text of a number, and of a string, without making a value.
+  static std::string_view NumberText(Ref r);
+  static std::string_view StringOf(Ref r);
   // Array access; Size is 0 for anything else.
   static size_t Size(Ref r);
   static Ref Item(Ref r, size_t i);
@@ -72,14 +88,24 @@ class Context {
   const Program& program() const { return program_; }
 
  private:
-  static Ref json(const json::Value& v, bool inData = false) { return Ref{Ref::Tag::kJson, inData, &v}; }
+  static Ref json(const json::Value& v, bool inData = false) { return Ref{Ref::Tag::kJson, inData, 0, &v}; }
+  // The document's nodes and refs to them.
+  static json::Document::Node nodeOf(Ref r);
+  static Ref text(json::Document::Node n);
+  // An array's elements, listed once for a long array so that indexing
+  // it stays cheap.
+  static const std::vector<json::Document::Node>* elements(Ref r);
   Ref slice(const Node& n, Ref current);
   Ref compare(const Node& n, Ref current);
   size_t weigh(const json::Value& v) const;
   json::Value copy(const json::Value& v);
 
   const Program& program_;
-  const json::Value& data_;
+  const json::Value* data_ = nullptr;
+  const json::Document* document_ = nullptr;
+  Context* outer_;                   // the context current before this one
+  std::deque<std::string> strings_;  // decoded strings of the document
+  std::unordered_map<uint32_t, std::vector<json::Document::Node>> elements_;
   std::deque<List> lists_;
   std::deque<Hash> hashes_;
   std::deque<json::Value> values_;
@@ -91,6 +117,7 @@ class Context {
 // Compares two number texts by value; integer texts exactly, whatever their
 // size.
 int CompareNumbers(const json::Value& a, const json::Value& b);
+int CompareNumbers(std::string_view a, std::string_view b);
 
 // Runs the built-in function of node n.
 Ref CallFunction(Context& context, const Node& n, Ref current);

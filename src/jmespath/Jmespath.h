@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/Result.h"
+#include "json/Document.h"
 #include "json/Json.h"
 
 namespace tarvo::jmespath {
@@ -49,6 +50,9 @@ Result<Expression> Compile(std::string_view text);
 // argument of the wrong type, or a result far larger than the data (such
 // queries are stopped before they exhaust memory).
 Result<json::Value> Search(const Expression& expression, const json::Value& data);
+// The same over a document's text: only what the query picks is made a
+// value.
+Result<json::Value> Search(const Expression& expression, const json::Document& data);
 // The same for data the caller no longer needs: a result that is part of it
 // is moved out, not copied.
 Result<json::Value> Search(const Expression& expression, json::Value&& data);

@@ -15,12 +15,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr size_t kFlushAt = size_t{1} << 16;
 
-// A value in the text: where it starts, and the number of the first
-// container at or after that place.
-struct Pos {
-  uint32_t at = 0;
-  uint32_t entry = 0;
-};
+using Pos = Document::Node;
 
 struct Member {
   uint32_t keyAt = 0;  // in the text, or in the printer's decoded keys
@@ -29,27 +24,13 @@ struct Member {
   Pos value;
 };
 
-// Prints a checked text the way WriteIndentedSorted prints its value. The
-// text is known to be valid, so the lexing here never meets an error.
-class Printer {
- public:
-  Printer(std::string_view text, const std::vector<IndexEntry>& index, std::ostream& out)
-      : text_(text), index_(index), stream_(out) {}
-
-  void Run(Pos root);
-
- private:
-  struct Frame {
-    bool object = false;
-    Pos cursor;  // an array's next element, or its closing bracket
-    bool first = true;
-    std::vector<Member> members;  // an object's, sorted, each key once
-    size_t next = 0;
-    size_t keysMark = 0;  // decodedKeys_ size before this object's
-  };
+// Moves over a checked text; it never meets an error.
+struct Lexer {
+  std::string_view text;
+  const std::vector<IndexEntry>& index;
 
   size_t skipSpace(size_t i) const {
-    while (isSpace(text_[i])) ++i;
+    while (isSpace(text[i])) ++i;
     return i;
   }
   // The offset after the string whose opening quote is at i; plain: no
@@ -57,7 +38,7 @@ class Printer {
   size_t stringEnd(size_t i, bool& plain) const {
     plain = true;
     for (++i;; ++i) {
-      const auto c = static_cast<unsigned char>(text_[i]);
+      const auto c = static_cast<unsigned char>(text[i]);
       if (c == '"') return i + 1;
       if (c == '\\') {
         plain = false;
@@ -71,36 +52,67 @@ class Printer {
   // value that is not read may hold more digits or signs.
   size_t numberEnd(size_t i) const {
     auto digits = [this](size_t k) {
-      while (k < text_.size() && isDigit(text_[k])) ++k;
+      while (k < text.size() && isDigit(text[k])) ++k;
       return k;
     };
-    if (text_[i] == '-') ++i;
-    i = text_[i] == '0' ? i + 1 : digits(i);
-    if (i < text_.size() && text_[i] == '.') i = digits(i + 1);
-    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+    if (text[i] == '-') ++i;
+    i = text[i] == '0' ? i + 1 : digits(i);
+    if (i < text.size() && text[i] == '.') i = digits(i + 1);
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
       ++i;
-      if (text_[i] == '+' || text_[i] == '-') ++i;
+      if (text[i] == '+' || text[i] == '-') ++i;
       i = digits(i);
     }
     return i;
   }
   // The position after the value at p.
   Pos skipValue(Pos p) const {
-    const char c = text_[p.at];
-    if (c == '{' || c == '[') return {index_[p.entry].end + 1, index_[p.entry].after};
+    const char c = text[p.at];
+    if (c == '{' || c == '[') return {index[p.entry].end + 1, index[p.entry].after};
     bool plain;
     if (c == '"') return {static_cast<uint32_t>(stringEnd(p.at, plain)), p.entry};
     if (c == 't' || c == 'n') return {p.at + 4, p.entry};
     if (c == 'f') return {p.at + 5, p.entry};
     return {static_cast<uint32_t>(numberEnd(p.at)), p.entry};
   }
-  std::string_view keyOf(const Member& m) const {
-    return m.decoded ? std::string_view(decodedKeys_).substr(m.keyAt, m.keyLength) : text_.substr(m.keyAt, m.keyLength);
+  // The value of the member whose key's quote is at key.
+  Pos valueOf(Pos key) const {
+    bool plain;
+    const size_t colon = skipSpace(stringEnd(key.at, plain));
+    return {static_cast<uint32_t>(skipSpace(colon + 1)), key.entry};
   }
   // The decoded text of the string at [begin, end) with its quotes.
   std::string decode(size_t begin, size_t end) const {
-    auto v = Parse(text_.substr(begin, end - begin));
+    auto v = Parse(text.substr(begin, end - begin));
     return v.ok() ? v->AsString() : std::string();
+  }
+};
+
+// Prints a checked text the way WriteIndentedSorted prints its value. The
+// text is known to be valid, so the lexing here never meets an error.
+class Printer {
+ public:
+  Printer(std::string_view text, const std::vector<IndexEntry>& index, std::ostream& out)
+      : text_(text), index_(index), lex_{text, index}, stream_(out) {}
+
+  void Run(Pos root);
+
+ private:
+  struct Frame {
+    bool object = false;
+    Pos cursor;  // an array's next element, or its closing bracket
+    bool first = true;
+    std::vector<Member> members;  // an object's, sorted, each key once
+    size_t next = 0;
+    size_t keysMark = 0;  // decodedKeys_ size before this object's
+  };
+
+  size_t skipSpace(size_t i) const { return lex_.skipSpace(i); }
+  size_t stringEnd(size_t i, bool& plain) const { return lex_.stringEnd(i, plain); }
+  Pos skipValue(Pos p) const { return lex_.skipValue(p); }
+  std::string decode(size_t begin, size_t end) const { return lex_.decode(begin, end); }
+  std::string_view keyOf(const Member& m) const {
+    return m.decoded ? std::string_view(decodedKeys_).substr(m.keyAt, m.keyLength) : text_.substr(m.keyAt, m.keyLength);
   }
   void newLine(size_t depth) {
     out_ += '\n';
@@ -113,6 +125,7 @@ class Printer {
 
   std::string_view text_;
   const std::vector<IndexEntry>& index_;
+  Lexer lex_;
   std::ostream& stream_;
   std::string out_;
   // Frames are kept when closed, so their members' storage is reused.
@@ -151,8 +164,7 @@ void Printer::openObject(Pos p) {
       m.decoded = true;
       decodedKeys_ += key;
     }
-    const size_t colon = skipSpace(keyEnd);
-    m.value = {static_cast<uint32_t>(skipSpace(colon + 1)), at.entry};
+    m.value = lex_.valueOf(at);
     f.members.push_back(m);
     at = skipValue(m.value);
     at.at = static_cast<uint32_t>(skipSpace(at.at));
@@ -279,16 +291,28 @@ void Printer::Run(Pos root) {
 Result<Document> Document::Read(std::string text, Trailing trailing) {
   if (text.size() >= std::numeric_limits<uint32_t>::max()) return Error::Plain("the JSON text is too large");
   std::vector<IndexEntry> index;
+  // Room for a container every 16 bytes, as lists of small objects have:
+  // the index then never moves while it grows, and room it does not use is
+  // never touched, so it costs address space, not memory.
+  index.reserve(text.size() / 16);
   Status checked = indexText(text, trailing, index);
   if (!checked.ok()) return checked.error();
-  index.shrink_to_fit();
   size_t root = 0;
   while (isSpace(text[root])) ++root;
   return Document(std::move(text), std::move(index), static_cast<uint32_t>(root), trailing);
 }
 
-Value::Kind Document::kind() const {
-  switch (text_[root_]) {
+Value::Kind Document::kind() const { return KindOf(Root()); }
+
+void Document::WriteIndentedSorted(std::ostream& out) const { Printer(text_, index_, out).Run({root_, 0}); }
+
+Value Document::ToValue() const {
+  auto v = Parse(text_, trailing_);
+  return v.ok() ? std::move(v.value()) : Value();
+}
+
+Value::Kind Document::KindOf(Node n) const {
+  switch (text_[n.at]) {
     case '{': return Value::Kind::kObject;
     case '[': return Value::Kind::kArray;
     case '"': return Value::Kind::kString;
@@ -299,10 +323,40 @@ Value::Kind Document::kind() const {
   }
 }
 
-void Document::WriteIndentedSorted(std::ostream& out) const { Printer(text_, index_, out).Run({root_, 0}); }
+std::optional<Document::Node> Document::First(Node container) const {
+  const Lexer lex{text_, index_};
+  const size_t at = lex.skipSpace(container.at + 1);
+  if (at == index_[container.entry].end) return std::nullopt;
+  return Node{static_cast<uint32_t>(at), container.entry + 1};
+}
 
-Value Document::ToValue() const {
-  auto v = Parse(text_, trailing_);
+std::optional<Document::Node> Document::Next(Node itemOrKey, bool inObject) const {
+  const Lexer lex{text_, index_};
+  const Node after = lex.skipValue(inObject ? lex.valueOf(itemOrKey) : itemOrKey);
+  const size_t at = lex.skipSpace(after.at);
+  if (text_[at] != ',') return std::nullopt;
+  return Node{static_cast<uint32_t>(lex.skipSpace(at + 1)), after.entry};
+}
+
+Document::Node Document::ValueOf(Node key) const { return Lexer{text_, index_}.valueOf(key); }
+
+std::string_view Document::String(Node n, std::string& scratch) const {
+  const Lexer lex{text_, index_};
+  bool plain;
+  const size_t end = lex.stringEnd(n.at, plain);
+  if (plain) return std::string_view(text_).substr(n.at + 1, end - n.at - 2);
+  scratch = lex.decode(n.at, end);
+  return scratch;
+}
+
+std::string_view Document::Token(Node n) const {
+  const Node after = Lexer{text_, index_}.skipValue(n);
+  return std::string_view(text_).substr(n.at, after.at - n.at);
+}
+
+Value Document::ToValue(Node n) const {
+  const Node after = Lexer{text_, index_}.skipValue(n);
+  auto v = Parse(std::string_view(text_).substr(n.at, after.at - n.at));
   return v.ok() ? std::move(v.value()) : Value();
 }
 

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Result.h"
@@ -33,6 +35,32 @@ class Document {
   void WriteIndentedSorted(std::ostream& out) const;
   // The tree, for the uses that walk one.
   Value ToValue() const;
+
+  // Walking the text without building values. A node is a value in the
+  // text: where it starts, and the number of the first container at or
+  // after that place.
+  struct Node {
+    uint32_t at = 0;
+    uint32_t entry = 0;
+  };
+  Node Root() const { return {root_, 0}; }
+  Value::Kind KindOf(Node n) const;
+  // The first element of an array, or the first member's key of an object
+  // (a node on the key's string); nothing when it is empty.
+  std::optional<Node> First(Node container) const;
+  // The element or key after this one in its container; nothing at its end.
+  std::optional<Node> Next(Node itemOrKey, bool inObject) const;
+  // The value of the member whose key is at key.
+  Node ValueOf(Node key) const;
+  // A string's decoded text: a view into the text when nothing needs
+  // decoding, else scratch holds it.
+  std::string_view String(Node n, std::string& scratch) const;
+  // The text of a number, or of true, false and null.
+  std::string_view Token(Node n) const;
+  // The value at n as a tree.
+  Value ToValue(Node n) const;
+  // Where the text's bytes live: a node's first byte is text().data() + at.
+  const std::string& text() const { return text_; }
 
  private:
   Document(std::string text, std::vector<IndexEntry> index, uint32_t root, Trailing trailing)

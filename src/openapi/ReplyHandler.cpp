@@ -137,8 +137,9 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     result = WaitUntil(*options.wait, call, world, terminal ? world.err : nullptr,
                        [&invoker](std::chrono::system_clock::time_point deadline) { invoker.SetDeadline(deadline); });
   } else {
-    // Printed as it stands: the reply's text is all that is needed.
-    invoker.SetReplyAsText(!options.query && options.format == output::Format::kJson);
+    // One reply: printed from its text, or searched in it, with no tree of
+    // the whole reply.
+    invoker.SetReplyAsText(true);
     result = call();
   }
   if (!result.ok()) return result.error();
@@ -151,6 +152,19 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
   if (list && reply.object) {
     const json::Hole hole{ValueAt(*reply.object, list->path()), [&list](std::ostream& o) { list->Write(o); }};
     output::Write(out, *reply.object, options.format, hole);
+    return Success();
+  }
+  if (reply.text) {
+    json::Value value;
+    if (options.query) {
+      auto picked = jmespath::Search(*options.query, *reply.text);
+      if (!picked.ok()) return Error::Plain("--query: " + picked.error().text);
+      value = std::move(picked.value());
+    } else {
+      value = reply.text->ToValue();
+    }
+    reply.text.reset();
+    output::Write(out, value, options.format);
     return Success();
   }
   json::Value value = reply.object ? std::move(*reply.object) : json::Value();
