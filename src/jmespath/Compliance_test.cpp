@@ -83,10 +83,16 @@ TEST(Compliance, EveryCase) {
         Result<json::Value> result = compiled.ok() ? Search(*compiled, *given) : compiled.error();
         // Searching the text finds what searching the value does.
         Result<json::Value> overText = compiled.ok() ? Search(*compiled, *givenText) : compiled.error();
+        Result<std::string> asText = compiled.ok() ? SearchText(*compiled, *givenText) : compiled.error();
         ASSERT_EQ(overText.ok(), result.ok());
+        ASSERT_EQ(asText.ok(), result.ok());
         if (result.ok()) {
           EXPECT_EQ(canonical(*overText), canonical(*result));
+          Result<json::Value> readBack = json::Parse(*asText);
+          ASSERT_TRUE(readBack.ok()) << *asText;
+          EXPECT_EQ(canonical(*readBack), canonical(*result));
         } else {
+          EXPECT_EQ(asText.error().text, result.error().text);
           EXPECT_EQ(overText.error().text, result.error().text);
         }
         if (const json::Value* error = c.Find("error")) {

@@ -427,6 +427,39 @@ json::Value Context::Materialize(Ref r) {
   return {};
 }
 
+void Context::AppendText(Ref r, std::string& out) {
+  const size_t before = out.size();
+  switch (r.tag) {
+    case Ref::Tag::kText: out += document_->Token(nodeOf(r)); break;
+    case Ref::Tag::kJson: json::AppendCompactReply(out, AsJson(r)); break;
+    case Ref::Tag::kList: {
+      out += '[';
+      bool first = true;
+      for (Ref item : *static_cast<const List*>(r.p)) {
+        if (!first) out += ',';
+        first = false;
+        AppendText(item, out);
+      }
+      out += ']';
+      break;
+    }
+    case Ref::Tag::kHash: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, value] : *static_cast<const Hash*>(r.p)) {
+        if (!first) out += ',';
+        first = false;
+        json::AppendQuoted(out, key, json::HtmlChars::kKeep);
+        out += ':';
+        AppendText(value, out);
+      }
+      out += '}';
+      break;
+    }
+  }
+  Charge(out.size() - before);
+}
+
 Ref Context::slice(const Node& n, Ref current) {
   if (KindOf(current) != Kind::kArray) return Null();
   const int64_t length = static_cast<int64_t>(Size(current));
@@ -646,6 +679,20 @@ Result<json::Value> Search(const Expression& expression, const json::Value& data
 
 Result<json::Value> Search(const Expression& expression, const json::Document& data) {
   return search(expression, data, false);
+}
+
+Result<std::string> SearchText(const Expression& expression, const json::Document& data) {
+  try {
+    detail::Context context(expression.program(), data);
+    const detail::Ref result = context.Eval(expression.program().root, context.Root());
+    std::string text;
+    context.AppendText(result, text);
+    return text;
+  } catch (const detail::Failure& f) {
+    return Error::Plain(f.message);
+  } catch (const std::bad_alloc&) {
+    return Error::Plain("result too large: out of memory");
+  }
 }
 
 Result<json::Value> Search(const Expression& expression, json::Value&& data) {

@@ -84,6 +84,9 @@ class Context {
 
   bool Equal(Ref a, Ref b);
   json::Value Materialize(Ref r);
+  // Appends r as compact JSON text that reads back as the same value: a
+  // document's value as it stands in its text.
+  void AppendText(Ref r, std::string& out);
 
   const Program& program() const { return program_; }
 

@@ -53,6 +53,9 @@ Result<json::Value> Search(const Expression& expression, const json::Value& data
 // The same over a document's text: only what the query picks is made a
 // value.
 Result<json::Value> Search(const Expression& expression, const json::Document& data);
+// The same, the result as compact JSON text: what a query picks out of a
+// large document costs its text, not a tree of values.
+Result<std::string> SearchText(const Expression& expression, const json::Document& data);
 // The same for data the caller no longer needs: a result that is part of it
 // is moved out, not copied.
 Result<json::Value> Search(const Expression& expression, json::Value&& data);

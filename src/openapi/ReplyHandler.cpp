@@ -155,16 +155,23 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     return Success();
   }
   if (reply.text) {
-    json::Value value;
-    if (options.query) {
-      auto picked = jmespath::Search(*options.query, *reply.text);
-      if (!picked.ok()) return Error::Plain("--query: " + picked.error().text);
-      value = std::move(picked.value());
-    } else {
-      value = reply.text->ToValue();
+    if (!options.query) {
+      output::Write(out, reply.text->ToValue(), options.format);
+      return Success();
     }
+    // What the query picks comes as text, read as a document in turn once
+    // the reply is freed: a large result costs its text, not a tree.
+    auto picked = jmespath::SearchText(*options.query, *reply.text);
+    if (!picked.ok()) return Error::Plain("--query: " + picked.error().text);
     reply.text.reset();
-    output::Write(out, value, options.format);
+    auto found = json::Document::Read(std::move(picked.value()));
+    if (!found.ok()) return Error::Plain("--query: the result is not JSON: " + found.error().text);
+    if (options.format == output::Format::kJson) {
+      found->WriteIndentedSorted(out);
+      cli::Print(out, "\n");
+    } else {
+      output::Write(out, found->ToValue(), options.format);
+    }
     return Success();
   }
   json::Value value = reply.object ? std::move(*reply.object) : json::Value();
