@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document->WriteIndentedSorted(printed);
     if (printed.str() != WriteIndentedSorted(value.value())) abort();
     if (document->kind() != value->kind()) abort();
+    std::string compact;
+    document->AppendCompactReply(compact, document->Root());
+    if (compact != WriteCompactReply(value.value())) abort();
   }
   if (!ignored.ok()) return 0;
 

@@ -92,8 +92,11 @@ struct Lexer {
 // text is known to be valid, so the lexing here never meets an error.
 class Printer {
  public:
-  Printer(std::string_view text, const std::vector<IndexEntry>& index, std::ostream& out)
-      : text_(text), index_(index), lex_{text, index}, stream_(out) {}
+  // Appends to out, which is handed on to stream (when given) in pieces;
+  // indented or compact, as a reply is printed either way.
+  Printer(std::string_view text, const std::vector<IndexEntry>& index, std::string& out, std::ostream* stream,
+          bool indented)
+      : text_(text), index_(index), lex_{text, index}, stream_(stream), out_(out), indented_(indented) {}
 
   void Run(Pos root);
 
@@ -114,7 +117,12 @@ class Printer {
   std::string_view keyOf(const Member& m) const {
     return m.decoded ? std::string_view(decodedKeys_).substr(m.keyAt, m.keyLength) : text_.substr(m.keyAt, m.keyLength);
   }
+  void flush() {
+    stream_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+    out_.clear();
+  }
   void newLine(size_t depth) {
+    if (!indented_) return;
     out_ += '\n';
     out_.append(depth, '\t');
   }
@@ -126,8 +134,9 @@ class Printer {
   std::string_view text_;
   const std::vector<IndexEntry>& index_;
   Lexer lex_;
-  std::ostream& stream_;
-  std::string out_;
+  std::ostream* stream_;
+  std::string& out_;
+  bool indented_;
   // Frames are kept when closed, so their members' storage is reused.
   std::vector<Frame> frames_;
   size_t depth_ = 0;
@@ -233,15 +242,12 @@ void Printer::visit(Pos p) {
 void Printer::Run(Pos root) {
   Pos v = root;
   for (;;) {
-    if (out_.size() >= kFlushAt) {
-      stream_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
-      out_.clear();
-    }
+    if (stream_ && out_.size() >= kFlushAt) flush();
     visit(v);
     // Close finished containers and move to the next element or member.
     for (;;) {
       if (depth_ == 0) {
-        stream_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+        if (stream_) flush();
         return;
       }
       Frame& f = frames_[depth_ - 1];
@@ -264,7 +270,7 @@ void Printer::Run(Pos root) {
           out_ += key;
           out_ += '"';
         }
-        out_ += ": ";
+        out_ += indented_ ? ": " : ":";
         v = m.value;
         break;
       }
@@ -304,7 +310,34 @@ Result<Document> Document::Read(std::string text, Trailing trailing) {
 
 Value::Kind Document::kind() const { return KindOf(Root()); }
 
-void Document::WriteIndentedSorted(std::ostream& out) const { Printer(text_, index_, out).Run({root_, 0}); }
+void Document::WriteIndentedSorted(std::ostream& out) const {
+  std::string buffer;
+  Printer(text_, index_, buffer, &out, true).Run(Root());
+}
+
+void Document::WriteCompactReply(std::ostream& out, Node n) const {
+  std::string buffer;
+  Printer(text_, index_, buffer, &out, false).Run(n);
+}
+
+void Document::AppendCompactReply(std::string& out, Node n) const {
+  Printer(text_, index_, out, nullptr, false).Run(n);
+}
+
+std::vector<std::pair<std::string_view, Document::Node>> Document::Members(Node object,
+                                                                           std::deque<std::string>& decoded) const {
+  std::vector<std::pair<std::string_view, Node>> out;
+  std::string scratch;
+  for (auto k = First(object); k; k = Next(*k, true)) {
+    std::string_view key = String(*k, scratch);
+    if (!scratch.empty()) {
+      key = decoded.emplace_back(std::move(scratch));
+      scratch.clear();
+    }
+    out.emplace_back(key, ValueOf(*k));
+  }
+  return out;
+}
 
 Value Document::ToValue() const {
   auto v = Parse(text_, trailing_);

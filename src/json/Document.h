@@ -6,10 +6,12 @@
 // decoding are copied straight from the text.
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Result.h"
@@ -59,6 +61,12 @@ class Document {
   std::string_view Token(Node n) const;
   // The value at n as a tree.
   Value ToValue(Node n) const;
+  // The value at n as WriteCompactReply writes it.
+  void WriteCompactReply(std::ostream& out, Node n) const;
+  void AppendCompactReply(std::string& out, Node n) const;
+  // An object's members in their order, repeats included; keys that had to
+  // be decoded are kept in decoded.
+  std::vector<std::pair<std::string_view, Node>> Members(Node object, std::deque<std::string>& decoded) const;
   // Where the text's bytes live: a node's first byte is text().data() + at.
   const std::string& text() const { return text_; }
 

@@ -24,6 +24,9 @@ void expectSameAsValue(const std::string& text, Trailing trailing) {
   document->WriteIndentedSorted(printed);
   EXPECT_EQ(printed.str(), WriteIndentedSorted(*value));
   EXPECT_EQ(document->kind(), value->kind());
+  std::string compact;
+  document->AppendCompactReply(compact, document->Root());
+  EXPECT_EQ(compact, WriteCompactReply(*value));
   EXPECT_EQ(WriteIndentedSorted(document->ToValue()), WriteIndentedSorted(*value));
 }
 

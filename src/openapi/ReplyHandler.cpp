@@ -156,7 +156,7 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
   }
   if (reply.text) {
     if (!options.query) {
-      output::Write(out, reply.text->ToValue(), options.format);
+      output::Write(out, *reply.text, options.format);
       return Success();
     }
     // What the query picks comes as text, read as a document in turn once
@@ -166,12 +166,7 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     reply.text.reset();
     auto found = json::Document::Read(std::move(picked.value()));
     if (!found.ok()) return Error::Plain("--query: the result is not JSON: " + found.error().text);
-    if (options.format == output::Format::kJson) {
-      found->WriteIndentedSorted(out);
-      cli::Print(out, "\n");
-    } else {
-      output::Write(out, found->ToValue(), options.format);
-    }
+    output::Write(out, *found, options.format);
     return Success();
   }
   json::Value value = reply.object ? std::move(*reply.object) : json::Value();

@@ -1,8 +1,11 @@
 #include "output/Formats.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "base/Fatal.h"
@@ -39,34 +42,94 @@ std::string pictured(std::string_view text) {
   return out;
 }
 
+// The writers read a value through one of these: a json::Value, or a value
+// in a document's text, whose strings are decoded as they are read.
+struct TreeValue {
+  const Value* v;
+
+  Value::Kind kind() const { return v->kind(); }
+  std::string_view string(std::string&) const { return v->AsString(); }
+  std::vector<TreeValue> items() const {
+    std::vector<TreeValue> out;
+    out.reserve(v->Items().size());
+    for (const Value& item : v->Items()) out.push_back({&item});
+    return out;
+  }
+  std::vector<std::pair<std::string_view, TreeValue>> members() const {
+    std::vector<std::pair<std::string_view, TreeValue>> out;
+    out.reserve(v->Members().size());
+    for (const Value::Member& m : v->Members()) out.emplace_back(m.first, TreeValue{&m.second});
+    return out;
+  }
+  void appendCompact(std::string& out) const { json::AppendCompactReply(out, *v); }
+  void writeCompact(std::ostream& out, const json::Hole& hole) const { json::WriteCompactReply(out, *v, hole); }
+};
+
+struct TextValue {
+  const json::Document* doc;
+  json::Document::Node node;
+  std::deque<std::string>* keys;  // decoded keys, kept for the whole write
+
+  Value::Kind kind() const { return doc->KindOf(node); }
+  std::string_view string(std::string& scratch) const { return doc->String(node, scratch); }
+  std::vector<TextValue> items() const {
+    std::vector<TextValue> out;
+    for (auto item = doc->First(node); item; item = doc->Next(*item, false)) out.push_back({doc, *item, keys});
+    return out;
+  }
+  std::vector<std::pair<std::string_view, TextValue>> members() const {
+    std::vector<std::pair<std::string_view, TextValue>> out;
+    for (const auto& [key, value] : doc->Members(node, *keys)) out.emplace_back(key, TextValue{doc, value, keys});
+    return out;
+  }
+  void appendCompact(std::string& out) const { doc->AppendCompactReply(out, node); }
+  void writeCompact(std::ostream& out, const json::Hole&) const { doc->WriteCompactReply(out, node); }
+};
+
 // A scalar as a text field; containers as compact JSON. pictures: with
 // control characters made visible, as a table shows them.
-void appendField(std::string& out, const Value& v, bool pictures = false) {
+template <class V>
+void appendField(std::string& out, const V& v, bool pictures = false) {
+  std::string scratch;
   switch (v.kind()) {
     case Value::Kind::kNull: break;
-    case Value::Kind::kString: out += pictures ? pictured(v.AsString()) : v.AsString(); break;
-    default: out += pictures ? pictured(json::WriteCompactReply(v)) : json::WriteCompactReply(v);
+    case Value::Kind::kString: {
+      const std::string_view text = v.string(scratch);
+      if (pictures) {
+        out += pictured(text);
+      } else {
+        out += text;
+      }
+      break;
+    }
+    default:
+      if (pictures) {
+        std::string compact;
+        v.appendCompact(compact);
+        out += pictured(compact);
+      } else {
+        v.appendCompact(out);
+      }
   }
 }
 
 // Members by key bytes, a repeated key once with its last value, as the
 // JSON forms show them.
-std::vector<const Value::Member*> sortedMembers(const Value& object) {
-  std::map<std::string_view, const Value::Member*> byKey;
-  for (const Value::Member& m : object.Members()) byKey[m.first] = &m;
-  std::vector<const Value::Member*> out;
-  out.reserve(byKey.size());
-  for (const auto& [key, member] : byKey) out.push_back(member);
-  return out;
+template <class V>
+std::vector<std::pair<std::string_view, V>> sortedMembers(const V& object) {
+  std::map<std::string_view, V> byKey;
+  for (const auto& [key, value] : object.members()) byKey.insert_or_assign(key, value);
+  return {byKey.begin(), byKey.end()};
 }
 
 // The keys of the objects among an array's elements, sorted: the columns
 // every object of the array is printed over.
-std::vector<std::string_view> keyUnion(const Value& array) {
+template <class V>
+std::vector<std::string_view> keyUnion(const std::vector<V>& items) {
   std::map<std::string_view, bool> keys;
-  for (const Value& item : array.Items()) {
+  for (const V& item : items) {
     if (item.kind() != Value::Kind::kObject) continue;
-    for (const Value::Member& m : item.Members()) keys.emplace(m.first, true);
+    for (const auto& m : item.members()) keys.emplace(m.first, true);
   }
   std::vector<std::string_view> out;
   out.reserve(keys.size());
@@ -76,14 +139,15 @@ std::vector<std::string_view> keyUnion(const Value& array) {
 
 // An object's fields over columns: its member of each key (the last one of
 // that name), or nothing where it lacks one.
-std::vector<const Value*> fieldsOver(const Value& object, const std::vector<std::string_view>& columns) {
-  std::map<std::string_view, const Value*> byKey;
-  for (const Value::Member& m : object.Members()) byKey[m.first] = &m.second;
-  std::vector<const Value*> out;
+template <class V>
+std::vector<std::optional<V>> fieldsOver(const V& object, const std::vector<std::string_view>& columns) {
+  std::map<std::string_view, V> byKey;
+  for (const auto& [key, value] : object.members()) byKey.insert_or_assign(key, value);
+  std::vector<std::optional<V>> out;
   out.reserve(columns.size());
   for (std::string_view key : columns) {
     auto it = byKey.find(key);
-    out.push_back(it == byKey.end() ? nullptr : it->second);
+    out.push_back(it == byKey.end() ? std::nullopt : std::optional<V>(it->second));
   }
   return out;
 }
@@ -111,41 +175,48 @@ std::string alignRows(const std::vector<std::vector<std::string>>& rows) {
 
 // A scalar as a text field; containers as compact JSON. pictures: with
 // control characters made visible, as a table shows them.
-void writeField(std::ostream& out, const Value& v, const json::Hole& hole, bool pictures) {
+template <class V>
+void writeField(std::ostream& out, const V& v, const json::Hole& hole, bool pictures) {
   if (pictures) {
     std::string field;
     appendField(field, v, true);
     out << field;
     return;
   }
+  std::string scratch;
   switch (v.kind()) {
     case Value::Kind::kNull: break;
-    case Value::Kind::kString: out.write(v.AsString().data(), static_cast<std::streamsize>(v.AsString().size())); break;
-    default: json::WriteCompactReply(out, v, hole);
+    case Value::Kind::kString: {
+      const std::string_view text = v.string(scratch);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      break;
+    }
+    default: v.writeCompact(out, hole);
   }
 }
 
 // One line of tab-separated fields for a container, one field for a scalar;
 // an object over columns when given, else over its own keys.
-void writeLine(std::ostream& out, const Value& v, const json::Hole& hole, const std::vector<std::string_view>* columns,
+template <class V>
+void writeLine(std::ostream& out, const V& v, const json::Hole& hole, const std::vector<std::string_view>* columns,
                bool pictures) {
   if (v.kind() == Value::Kind::kObject && columns != nullptr) {
     bool first = true;
-    for (const Value* field : fieldsOver(v, *columns)) {
+    for (const std::optional<V>& field : fieldsOver(v, *columns)) {
       if (!first) out << '\t';
       first = false;
-      if (field != nullptr) writeField(out, *field, hole, pictures);
+      if (field) writeField(out, *field, hole, pictures);
     }
   } else if (v.kind() == Value::Kind::kObject) {
     bool first = true;
-    for (const Value::Member* m : sortedMembers(v)) {
+    for (const auto& m : sortedMembers(v)) {
       if (!first) out << '\t';
       first = false;
-      writeField(out, m->second, hole, pictures);
+      writeField(out, m.second, hole, pictures);
     }
   } else if (v.kind() == Value::Kind::kArray) {
     bool first = true;
-    for (const Value& item : v.Items()) {
+    for (const V& item : v.items()) {
       if (!first) out << '\t';
       first = false;
       writeField(out, item, hole, pictures);
@@ -156,88 +227,114 @@ void writeLine(std::ostream& out, const Value& v, const json::Hole& hole, const 
   out << '\n';
 }
 
-void writeText(std::ostream& out, const Value& v, const json::Hole& hole, bool pictures) {
+template <class V>
+void writeText(std::ostream& out, const V& v, const json::Hole& hole, bool pictures) {
   if (v.kind() == Value::Kind::kArray) {
-    const std::vector<std::string_view> columns = keyUnion(v);
-    for (const Value& item : v.Items()) writeLine(out, item, hole, &columns, pictures);
+    const std::vector<V> items = v.items();
+    const std::vector<std::string_view> columns = keyUnion(items);
+    for (const V& item : items) writeLine(out, item, hole, &columns, pictures);
   } else {
     writeLine(out, v, hole, nullptr, pictures);
   }
 }
 
-std::string cell(const Value& v) {
+template <class V>
+std::string cell(const V& v) {
   std::string out;
   appendField(out, v, true);
   return out;
 }
 
-std::string renderTable(const Value& v) {
+template <class V>
+std::string renderTable(const V& v) {
   if (v.kind() == Value::Kind::kObject) {
     std::vector<std::vector<std::string>> rows;
-    for (const Value::Member* m : sortedMembers(v)) rows.push_back({pictured(m->first), cell(m->second)});
+    for (const auto& m : sortedMembers(v)) rows.push_back({pictured(m.first), cell(m.second)});
     return alignRows(rows);
   }
-  const bool allObjects =
-      v.kind() == Value::Kind::kArray &&
-      std::all_of(v.Items().begin(), v.Items().end(),
-                  [](const Value& item) { return item.kind() == Value::Kind::kObject; });
+  const std::vector<V> items = v.kind() == Value::Kind::kArray ? v.items() : std::vector<V>();
+  const bool allObjects = v.kind() == Value::Kind::kArray && std::all_of(items.begin(), items.end(), [](const V& item) {
+                            return item.kind() == Value::Kind::kObject;
+                          });
   if (!allObjects) {
     std::ostringstream text;
     writeText(text, v, {}, true);
     return text.str();
   }
-  if (v.Items().empty()) return {};
+  if (items.empty()) return {};
   std::map<std::string_view, size_t> columns;
-  for (const Value& item : v.Items()) {
-    for (const Value::Member& m : item.Members()) columns.emplace(m.first, 0);
+  for (const V& item : items) {
+    for (const auto& m : item.members()) columns.emplace(m.first, 0);
   }
   if (columns.empty()) return {};
   std::vector<std::vector<std::string>> rows;
-  rows.reserve(v.Items().size() + 1);
+  rows.reserve(items.size() + 1);
   std::vector<std::string>& header = rows.emplace_back();
   for (auto& [key, index] : columns) {
     index = header.size();
     header.push_back(pictured(key));
   }
-  for (const Value& item : v.Items()) {
+  for (const V& item : items) {
     std::vector<std::string>& row = rows.emplace_back(columns.size());
-    for (const Value::Member* m : sortedMembers(item)) row[columns[m->first]] = cell(m->second);
+    for (const auto& m : sortedMembers(item)) row[columns[m.first]] = cell(m.second);
   }
   return alignRows(rows);
+}
+
+template <class V>
+void writeJsonl(std::ostream& out, const V& v, const json::Hole& hole) {
+  if (v.kind() != Value::Kind::kArray) {
+    v.writeCompact(out, hole);
+    out << '\n';
+    return;
+  }
+  for (const V& item : v.items()) {
+    item.writeCompact(out, hole);
+    out << '\n';
+  }
+}
+
+template <class V>
+void writeTable(std::ostream& out, const V& v) {
+  const std::string text = renderTable(v);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void writeJson(std::ostream& out, const Value& v, const json::Hole& hole) {
   json::WriteIndentedSorted(out, v, hole);
   out << '\n';
 }
-
-void writeTextForm(std::ostream& out, const Value& v, const json::Hole& hole) { writeText(out, v, hole, false); }
-
-void writeJsonl(std::ostream& out, const Value& v, const json::Hole& hole) {
-  if (v.kind() != Value::Kind::kArray) {
-    json::WriteCompactReply(out, v, hole);
-    out << '\n';
-    return;
-  }
-  for (const Value& item : v.Items()) {
-    json::WriteCompactReply(out, item, hole);
-    out << '\n';
-  }
+void writeTextForm(std::ostream& out, const Value& v, const json::Hole& hole) {
+  writeText(out, TreeValue{&v}, hole, false);
 }
+void writeJsonlForm(std::ostream& out, const Value& v, const json::Hole& hole) { writeJsonl(out, TreeValue{&v}, hole); }
+void writeTableForm(std::ostream& out, const Value& v, const json::Hole&) { writeTable(out, TreeValue{&v}); }
 
-void writeTable(std::ostream& out, const Value& v, const json::Hole&) {
-  const std::string text = renderTable(v);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+void documentJson(std::ostream& out, const json::Document& d) {
+  d.WriteIndentedSorted(out);
+  out << '\n';
+}
+void documentText(std::ostream& out, const json::Document& d) {
+  std::deque<std::string> keys;
+  writeText(out, TextValue{&d, d.Root(), &keys}, {}, false);
+}
+void documentJsonl(std::ostream& out, const json::Document& d) {
+  std::deque<std::string> keys;
+  writeJsonl(out, TextValue{&d, d.Root(), &keys}, {});
+}
+void documentTable(std::ostream& out, const json::Document& d) {
+  std::deque<std::string> keys;
+  writeTable(out, TextValue{&d, d.Root(), &keys});
 }
 
 }  // namespace
 
 const std::vector<FormatRow>& Formats() {
   static const std::vector<FormatRow> rows = {
-      {"json", Format::kJson, PageItems::kIndented, writeJson},
-      {"text", Format::kText, PageItems::kCompact, writeTextForm},
-      {"jsonl", Format::kJsonl, PageItems::kCompact, writeJsonl},
-      {"table", Format::kTable, PageItems::kWhole, writeTable},
+      {"json", Format::kJson, PageItems::kIndented, writeJson, documentJson},
+      {"text", Format::kText, PageItems::kCompact, writeTextForm, documentText},
+      {"jsonl", Format::kJsonl, PageItems::kCompact, writeJsonlForm, documentJsonl},
+      {"table", Format::kTable, PageItems::kWhole, writeTableForm, documentTable},
   };
   return rows;
 }
@@ -269,5 +366,7 @@ std::string FormatNames() {
 void Write(std::ostream& out, const Value& v, Format format, const json::Hole& hole) {
   RowOf(format).write(out, v, hole);
 }
+
+void Write(std::ostream& out, const json::Document& d, Format format) { RowOf(format).writeDocument(out, d); }
 
 }  // namespace tarvo::output

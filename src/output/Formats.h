@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/Document.h"
 #include "json/Json.h"
 
 namespace tarvo::output {
@@ -44,6 +45,8 @@ struct FormatRow {
   Format format;
   PageItems pages;
   void (*write)(std::ostream& out, const json::Value& v, const json::Hole& hole);
+  // The same for a whole document, read in its text.
+  void (*writeDocument)(std::ostream& out, const json::Document& d);
 };
 
 // Every format, in the order the flag's messages name them.
@@ -58,5 +61,7 @@ std::string FormatNames();
 // v in the format, written to out in pieces, so that a large value is never
 // held as text in full (but for table).
 void Write(std::ostream& out, const json::Value& v, Format format, const json::Hole& hole = {});
+// The same bytes for the value of a document, without making it a tree.
+void Write(std::ostream& out, const json::Document& d, Format format);
 
 }  // namespace tarvo::output

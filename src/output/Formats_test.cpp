@@ -20,6 +20,12 @@ void check(const Case& c) {
   std::ostringstream printed;
   Write(printed, *v, c.format);
   EXPECT_EQ(printed.str(), c.want);
+  // Read in its text, the same value prints the same bytes.
+  Result<json::Document> d = json::Document::Read(c.input);
+  ASSERT_TRUE(d.ok());
+  std::ostringstream fromText;
+  Write(fromText, *d, c.format);
+  EXPECT_EQ(fromText.str(), c.want);
 }
 
 TEST(Write, Text) {
