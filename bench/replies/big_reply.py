@@ -62,6 +62,8 @@ def inside(opts):
             ("%s plain" % label, [b, *call], None, "jq"),
             ("%s --query" % label, [b, *call, "--query", QUERY], None, "jp"),
             ("%s --output jsonl" % label, [b, *call, "--output", "jsonl"], None, "jq"),
+            ("%s --output text" % label, [b, *call, "--output", "text"], None, "jq"),
+            ("%s --output table" % label, [b, *call, "--output", "table"], None, "jq"),
             ("%s --output table --query" % label, [b, *call, "--output", "table", "--query",
                                                     "Instances[:1000].[InstanceId,Cpu]"], None, "jq"),
         ]

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <utility>
 #include <vector>
 
@@ -245,13 +246,78 @@ std::string cell(const V& v) {
   return out;
 }
 
+// Passes what is written on to out as pictured() shows it. A UTF-8
+// sequence cut between two writes is held until it is whole, so the bytes
+// are those of picturing the whole text at once.
+class PicturingBuffer : public std::streambuf {
+ public:
+  explicit PicturingBuffer(std::ostream& out) : out_(out) {}
+  void Finish() { drain(true); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) {
+      const char ch = static_cast<char>(c);
+      xsputn(&ch, 1);
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending_.append(s, static_cast<size_t>(n));
+    if (pending_.size() >= (size_t{1} << 16)) drain(false);
+    return n;
+  }
+
+ private:
+  void drain(bool whole) {
+    size_t keep = 0;
+    for (size_t i = 1; !whole && i <= std::min<size_t>(3, pending_.size()); ++i) {
+      const auto b = static_cast<unsigned char>(pending_[pending_.size() - i]);
+      if ((b & 0xC0) == 0x80) continue;
+      const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      if (length > i) keep = i;
+      break;
+    }
+    const std::string text = pictured(std::string_view(pending_).substr(0, pending_.size() - keep));
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    pending_.erase(0, pending_.size() - keep);
+  }
+
+  std::ostream& out_;
+  std::string pending_;
+};
+
+// One object as key/value rows, each value written as it is read rather
+// than built as a cell first: only the key column needs aligning.
+template <class V>
+void writeObjectTable(std::ostream& out, const V& object) {
+  const auto members = sortedMembers(object);
+  size_t keyWidth = 0;
+  for (const auto& m : members) keyWidth = std::max(keyWidth, DisplayWidth(pictured(m.first)));
+  std::string scratch;
+  for (const auto& [key, value] : members) {
+    const std::string shown = pictured(key);
+    const Value::Kind kind = value.kind();
+    const bool emptyCell =
+        kind == Value::Kind::kNull || (kind == Value::Kind::kString && value.string(scratch).empty());
+    out << shown;
+    if (!emptyCell) {
+      out << std::string(keyWidth - DisplayWidth(shown) + 2, ' ');
+      if (kind == Value::Kind::kString) {
+        out << pictured(value.string(scratch));
+      } else {
+        PicturingBuffer picturing(out);
+        std::ostream cellOut(&picturing);
+        value.writeCompact(cellOut, {});
+        picturing.Finish();
+      }
+    }
+    out << '\n';
+  }
+}
+
 template <class V>
 std::string renderTable(const V& v) {
-  if (v.kind() == Value::Kind::kObject) {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& m : sortedMembers(v)) rows.push_back({pictured(m.first), cell(m.second)});
-    return alignRows(rows);
-  }
   const std::vector<V> items = v.kind() == Value::Kind::kArray ? v.items() : std::vector<V>();
   const bool allObjects = v.kind() == Value::Kind::kArray && std::all_of(items.begin(), items.end(), [](const V& item) {
                             return item.kind() == Value::Kind::kObject;
@@ -296,6 +362,10 @@ void writeJsonl(std::ostream& out, const V& v, const json::Hole& hole) {
 
 template <class V>
 void writeTable(std::ostream& out, const V& v) {
+  if (v.kind() == Value::Kind::kObject) {
+    writeObjectTable(out, v);
+    return;
+  }
   const std::string text = renderTable(v);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

@@ -155,3 +155,30 @@ TEST(Write, PagedListsWhereTheyStand) {
 
 }  // namespace
 }  // namespace tarvo::output
+
+namespace tarvo::output {
+namespace {
+
+// An object's table writes each value as it is read, in pieces of the
+// writer's size: the line must be what picturing the whole cell shows.
+TEST(Write, TableOfALargeObjectShowsEveryCharacterOnce) {
+  std::string input = "{\"k\":[";
+  std::string cellText = "[";
+  for (int i = 0; i < 20000; ++i) {
+    if (i > 0) input += ',', cellText += ',';
+    input += "\"a\\u0085b\\u007f\xE4\xB8\xAD\"";
+    cellText +=
+        "\"a\xEF\xBF\xBD"
+        "b\xE2\x90\xA1\xE4\xB8\xAD\"";
+  }
+  input += "],\"key\":null,\"\":\"\"}";
+  cellText += "]";
+  check({input.c_str(), Format::kTable,
+         ("\n"
+          "k    " +
+          cellText + "\nkey\n")
+             .c_str()});
+}
+
+}  // namespace
+}  // namespace tarvo::output
