@@ -37,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!ignored.ok()) return 0;
 
+  // Text written as read reads back as the same value, member order and
+  // number texts included.
+  std::string asRead;
+  AppendCompactAsRead(asRead, *ignored);
+  Result<Value> fromAsRead = Parse(asRead);
+  if (!fromAsRead.ok()) abort();
+  std::string again;
+  AppendCompactAsRead(again, *fromAsRead);
+  if (again != asRead) abort();
+
   const std::string compact = WriteCompactSorted(*ignored);
   const std::string indented = WriteIndentedSorted(*ignored);
   Result<Value> fromCompact = Parse(compact);

@@ -115,6 +115,12 @@ std::string WriteCompactReply(const Value& v);
 void WriteCompactReply(std::ostream& out, const Value& v, const Hole& hole = {});
 void AppendCompactReply(std::string& out, const Value& v);
 
+// Compact text that reads back as v itself: members in their order with
+// repeats kept, numbers as their text, strings escaped as in
+// WriteIndentedSorted.
+void AppendCompactAsRead(std::string& out, const Value& v);
+void WriteCompactAsRead(std::ostream& out, const Value& v, const Hole& hole = {});
+
 // Whether <, > and & are written as \u003c, \u003e, \u0026 or as they are.
 enum class HtmlChars { kEscape, kKeep };
 

@@ -385,3 +385,35 @@ TEST(AppendQuoted, Escapes) {
 
 }  // namespace
 }  // namespace tarvo::json
+
+namespace tarvo::json {
+namespace {
+
+// Text that reads back as the value itself: what a merged reply is read
+// from before a query walks it, where member order and number texts count.
+TEST(Write, CompactAsReadKeepsOrderRepeatsAndNumberTexts) {
+  struct Case {
+    const char* input;
+    const char* want;
+  };
+  const Case cases[] = {
+      {R"({"b": 1.50, "a": [1e2, {"x": 1, "x": 2}], "c": "\u00e9<\n"})",
+       "{\"b\":1.50,\"a\":[1e2,{\"x\":1,\"x\":2}],\"c\":\"\xC3\xA9<\\n\"}"},
+      {"[-0, 12345678901234567890, 1E-7, {}, []]", "[-0,12345678901234567890,1E-7,{},[]]"},
+      {R"("\ud83d\ude00\u2028")", "\"\xF0\x9F\x98\x80\\u2028\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Result<Value> v = Parse(c.input);
+    ASSERT_TRUE(v.ok());
+    std::string text;
+    AppendCompactAsRead(text, *v);
+    EXPECT_EQ(text, c.want);
+    std::ostringstream streamed;
+    WriteCompactAsRead(streamed, *v);
+    EXPECT_EQ(streamed.str(), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::json

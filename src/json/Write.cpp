@@ -109,7 +109,9 @@ std::vector<Entry> sortedMembers(const Value& v) {
 
 // kCompactReply is the compact form of a printed reply: no blanks, and the
 // reply's escaping (no HTML escapes, U+FFFD itself for invalid bytes).
-enum class Style { kCompact, kIndented, kCompactReply };
+// kAsRead: compact text that reads back as the same value, members in
+// their order, repeats kept, numbers as their text.
+enum class Style { kCompact, kIndented, kCompactReply, kAsRead };
 
 void newLine(std::string& out, size_t depth) {
   out += '\n';
@@ -121,6 +123,12 @@ void newLine(std::string& out, size_t depth) {
 // only in invalid bytes became one key; the later of them in byte order wins.
 std::vector<Entry> membersToWrite(const Value& v, Style style,
                                   std::vector<std::string>& replacedKeys) {
+  if (style == Style::kAsRead) {
+    std::vector<Entry> entries;
+    entries.reserve(v.Members().size());
+    for (const Value::Member& m : v.Members()) entries.emplace_back(m.first, &m.second);
+    return entries;
+  }
   std::vector<Entry> entries = sortedMembers(v);
   if (style != Style::kCompact &&
       std::any_of(entries.begin(), entries.end(),
@@ -169,7 +177,13 @@ void write(std::string& out, const Value& root, Style style, const Target& targe
       switch (v->kind()) {
         case Value::Kind::kNull: out += "null"; break;
         case Value::Kind::kBool: out += v->AsBool() ? "true" : "false"; break;
-        case Value::Kind::kNumber: appendNumber(out, v->NumberText()); break;
+        case Value::Kind::kNumber:
+          if (style == Style::kAsRead) {
+            out += v->NumberText();
+          } else {
+            appendNumber(out, v->NumberText());
+          }
+          break;
         case Value::Kind::kString:
           appendQuoted(out, v->AsString(), html, invalid);
           break;
@@ -268,5 +282,12 @@ void AppendIndentedSorted(std::string& out, const Value& v, size_t depth) {
 }
 
 void AppendCompactReply(std::string& out, const Value& v) { write(out, v, Style::kCompactReply); }
+
+void AppendCompactAsRead(std::string& out, const Value& v) { write(out, v, Style::kAsRead); }
+
+void WriteCompactAsRead(std::ostream& out, const Value& v, const Hole& hole) {
+  std::string buffer;
+  write(buffer, v, Style::kAsRead, Target{&out, hole.fill ? &hole : nullptr, 0});
+}
 
 }  // namespace tarvo::json

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -23,33 +25,42 @@ void printPlain(const Reply& reply, std::ostream& out) {
 // page's values are freed before the next page comes.
 class ListText {
  public:
-  explicit ListText(output::PageItems pages) : indented_(pages == output::PageItems::kIndented) {}
+  // kAsRead: text that reads back as the items themselves, for a merged
+  // reply that is searched or laid out at the end.
+  enum class Form { kIndented, kCompact, kAsRead };
+  explicit ListText(Form form) : form_(form), indented_(form == Form::kIndented) {}
 
   void Add(const std::vector<std::string>& path, const std::vector<json::Value>& items) {
     path_ = path;
     std::string text;
     for (const json::Value& item : items) {
       if (count_++ > 0) text += ',';
-      if (indented_) {
+      if (form_ == Form::kIndented) {
         text += '\n';
         text.append(path.size() + 1, '\t');
         json::AppendIndentedSorted(text, item, path.size() + 1);
-      } else {
+      } else if (form_ == Form::kCompact) {
         json::AppendCompactReply(text, item);
+      } else {
+        json::AppendCompactAsRead(text, item);
       }
     }
     text.shrink_to_fit();
     pieces_.push_back(std::move(text));
   }
 
-  // The list as it stands path.size() levels deep in the reply.
-  void Write(std::ostream& out) const {
+  // The list as it stands path.size() levels deep in the reply. Each piece
+  // is freed once written.
+  void Write(std::ostream& out) {
     if (count_ == 0) {
       cli::Print(out, "[]");
       return;
     }
     cli::Print(out, "[");
-    for (const std::string& piece : pieces_) cli::Print(out, piece);
+    for (std::string& piece : pieces_) {
+      cli::Print(out, piece);
+      std::string().swap(piece);
+    }
     if (indented_) cli::Print(out, "\n" + std::string(path_.size(), '\t'));
     cli::Print(out, "]");
   }
@@ -58,11 +69,43 @@ class ListText {
   bool used() const { return !pieces_.empty(); }
 
  private:
+  Form form_;
   bool indented_;
   std::vector<std::string> path_;
   std::vector<std::string> pieces_;
   size_t count_ = 0;
 };
+
+// Appends what is written to a string, which a document can then take over
+// without a copy.
+class StringSink : public std::streambuf {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) text_ += static_cast<char>(c);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text_.append(s, static_cast<size_t>(n));
+    return n;
+  }
+
+ private:
+  std::string& text_;
+};
+
+// The merged reply of --all-pages as one compact text, its list from the
+// pages' pieces, read as a document: a query or a table over a long listing
+// then costs about its text, not a tree of every item.
+Result<json::Document> mergedText(const json::Value& merged, ListText& list) {
+  std::string text;
+  StringSink sink(text);
+  std::ostream stream(&sink);
+  json::WriteCompactAsRead(stream, merged, {ValueAt(merged, list.path()), [&list](std::ostream& o) { list.Write(o); }});
+  return json::Document::Read(std::move(text));
+}
 
 // The end of a run of --all-pages whose page failed: the failure on
 // standard error, then where the run stood.
@@ -105,8 +148,9 @@ Status CheckReplyOptions(const ReplyOptions& options, Invoker& invoker) {
 Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::function<Result<Reply>()>& call,
                     bool dryRun, const World& world, std::ostream& out) {
   Result<Reply> result = Error::Plain("");
-  // Without a query every item is printed where it stands in the reply, so
-  // pages can go to text as they come instead of into one merged value.
+  // The items of --all-pages go to text as pages come, instead of into one
+  // merged value: printed where they stand in the reply, or, for a query or
+  // a table, read back with the rest of the merged reply as a document.
   std::optional<ListText> list;
   if (dryRun) {
     result = call();
@@ -116,12 +160,10 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     if (!plan.value()) return Error::Plain("--all-pages: " + invoker.getApi().Name + " does not page");
     ItemTaker taker;
     const output::PageItems pages = output::RowOf(options.format).pages;
-    if (!options.query && pages != output::PageItems::kWhole) {
-      list.emplace(pages);
-      taker = [&list](const std::vector<std::string>& path, std::vector<json::Value>& items) {
-        list->Add(path, items);
-      };
-    }
+    list.emplace(options.query || pages == output::PageItems::kWhole ? ListText::Form::kAsRead
+                 : pages == output::PageItems::kIndented             ? ListText::Form::kIndented
+                                                                     : ListText::Form::kCompact);
+    taker = [&list](const std::vector<std::string>& path, std::vector<json::Value>& items) { list->Add(path, items); };
     PageFailure failure;
     const PageBatch batch = [&invoker](const std::vector<sdk::StringMap>& batchPages) {
       return invoker.CallPages(batchPages);
@@ -147,6 +189,22 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
   if (!dryRun && reply.status >= 400) return ReportErrorReply(options, reply, out, *world.err);
   if (dryRun || (!list && !options.query && options.format == output::Format::kJson)) {
     printPlain(reply, out);
+    return Success();
+  }
+  if (list && reply.object && (options.query || output::RowOf(options.format).pages == output::PageItems::kWhole)) {
+    auto merged = mergedText(*reply.object, *list);
+    reply.object.reset();
+    list.reset();
+    if (!merged.ok()) return Error::Plain("--all-pages: the merged reply is not JSON: " + merged.error().text);
+    if (!options.query) {
+      output::Write(out, *merged, options.format);
+      return Success();
+    }
+    auto picked = jmespath::SearchText(*options.query, *merged);
+    if (!picked.ok()) return Error::Plain("--query: " + picked.error().text);
+    merged = json::Document::Read(std::move(picked.value()));
+    if (!merged.ok()) return Error::Plain("--query: the result is not JSON: " + merged.error().text);
+    output::Write(out, *merged, options.format);
     return Success();
   }
   if (list && reply.object) {
