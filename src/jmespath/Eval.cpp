@@ -118,7 +118,7 @@ int CompareNumbers(std::string_view at, std::string_view bt) {
 }
 
 namespace {
-thread_local Context* current = nullptr;
+thread_local Context* activeContext = nullptr;
 
 bool boolOf(Ref r) {
   if (r.tag == Ref::Tag::kText) return *static_cast<const char*>(r.p) == 't';
@@ -130,60 +130,60 @@ constexpr size_t kShortArray = 8;
 }  // namespace
 
 Context::Context(const Program& program, const json::Value& data)
-    : program_(program), data_(&data), outer_(current), budget_(kBaseBudget) {
-  current = this;
+    : program_(program), data_(&data), outer_(activeContext), budget_(kBaseBudget) {
+  activeContext = this;
 }
 
 Context::Context(const Program& program, const json::Document& data)
-    : program_(program), document_(&data), outer_(current), budget_(kBaseBudget) {
-  current = this;
+    : program_(program), document_(&data), outer_(activeContext), budget_(kBaseBudget) {
+  activeContext = this;
 }
 
-Context::~Context() { current = outer_; }
+Context::~Context() { activeContext = outer_; }
 
 Ref Context::Root() const { return document_ ? text(document_->Root()) : Ref{Ref::Tag::kJson, true, 0, data_}; }
 
 json::Document::Node Context::nodeOf(Ref r) {
   const char* at = static_cast<const char*>(r.p);
-  return {static_cast<uint32_t>(at - current->document_->text().data()), r.entry};
+  return {static_cast<uint32_t>(at - activeContext->document_->text().data()), r.entry};
 }
 
 Ref Context::text(json::Document::Node n) {
-  return Ref{Ref::Tag::kText, true, n.entry, current->document_->text().data() + n.at};
+  return Ref{Ref::Tag::kText, true, n.entry, activeContext->document_->text().data() + n.at};
 }
 
 const std::vector<json::Document::Node>* Context::elements(Ref r) {
-  const json::Document& d = *current->document_;
+  const json::Document& d = *activeContext->document_;
   const json::Document::Node array = nodeOf(r);
-  if (auto it = current->elements_.find(array.at); it != current->elements_.end()) return &it->second;
+  if (auto it = activeContext->elements_.find(array.at); it != activeContext->elements_.end()) return &it->second;
   size_t count = 0;
   for (auto e = d.First(array); e && count <= kShortArray; e = d.Next(*e, false)) ++count;
   if (count <= kShortArray) return nullptr;
   std::vector<json::Document::Node> all;
   for (auto e = d.First(array); e; e = d.Next(*e, false)) all.push_back(*e);
-  current->Charge(all.size() * sizeof(json::Document::Node));
-  return &current->elements_.emplace(array.at, std::move(all)).first->second;
+  activeContext->Charge(all.size() * sizeof(json::Document::Node));
+  return &activeContext->elements_.emplace(array.at, std::move(all)).first->second;
 }
 
 const json::Value& Context::AsJson(Ref r) {
   if (r.tag != Ref::Tag::kText) return *static_cast<const json::Value*>(r.p);
-  json::Value v = current->document_->ToValue(nodeOf(r));
-  current->Charge(kValueCost + v.AsString().size());
-  return current->values_.emplace_back(std::move(v));
+  json::Value v = activeContext->document_->ToValue(nodeOf(r));
+  activeContext->Charge(kValueCost + v.AsString().size());
+  return activeContext->values_.emplace_back(std::move(v));
 }
 
 std::string_view Context::NumberText(Ref r) {
-  if (r.tag == Ref::Tag::kText) return current->document_->Token(nodeOf(r));
+  if (r.tag == Ref::Tag::kText) return activeContext->document_->Token(nodeOf(r));
   return AsJson(r).NumberText();
 }
 
 std::string_view Context::StringOf(Ref r) {
   if (r.tag != Ref::Tag::kText) return AsJson(r).AsString();
   std::string scratch;
-  const std::string_view s = current->document_->String(nodeOf(r), scratch);
+  const std::string_view s = activeContext->document_->String(nodeOf(r), scratch);
   if (scratch.empty()) return s;
-  current->Charge(scratch.size());
-  return current->strings_.emplace_back(std::move(scratch));
+  activeContext->Charge(scratch.size());
+  return activeContext->strings_.emplace_back(std::move(scratch));
 }
 
 Ref Context::MakeList(List items) {
@@ -238,7 +238,7 @@ Kind Context::KindOf(Ref r) {
   switch (r.tag) {
     case Ref::Tag::kList: return Kind::kArray;
     case Ref::Tag::kHash: return Kind::kObject;
-    case Ref::Tag::kText: return current->document_->KindOf(nodeOf(r));
+    case Ref::Tag::kText: return activeContext->document_->KindOf(nodeOf(r));
     case Ref::Tag::kJson: break;
   }
   return AsJson(r).kind();
@@ -251,7 +251,7 @@ size_t Context::Size(Ref r) {
     case Ref::Tag::kText: {
       if (KindOf(r) != Kind::kArray) return 0;
       if (const auto* all = elements(r)) return all->size();
-      const json::Document& d = *current->document_;
+      const json::Document& d = *activeContext->document_;
       size_t n = 0;
       for (auto e = d.First(nodeOf(r)); e; e = d.Next(*e, false)) ++n;
       return n;
@@ -266,7 +266,7 @@ Ref Context::Item(Ref r, size_t i) {
   if (r.tag == Ref::Tag::kList) return (*static_cast<const List*>(r.p))[i];
   if (r.tag == Ref::Tag::kText) {
     if (const auto* all = elements(r)) return text((*all)[i]);
-    const json::Document& d = *current->document_;
+    const json::Document& d = *activeContext->document_;
     auto e = d.First(nodeOf(r));
     for (; i > 0; --i) e = d.Next(*e, false);
     return text(*e);
@@ -283,7 +283,7 @@ Ref Context::Field(Ref r, std::string_view key) {
   }
   if (r.tag == Ref::Tag::kList) return Null();
   if (r.tag == Ref::Tag::kText) {
-    const json::Document& d = *current->document_;
+    const json::Document& d = *activeContext->document_;
     if (KindOf(r) != Kind::kObject) return Null();
     // The last member of that name wins, as in a value read from the text.
     std::optional<json::Document::Node> found;
@@ -307,11 +307,11 @@ std::vector<std::pair<std::string_view, Ref>> Context::Members(Ref r) {
   }
   if (r.tag == Ref::Tag::kList || KindOf(r) != Kind::kObject) return out;
   if (r.tag == Ref::Tag::kText) {
-    const json::Document& d = *current->document_;
+    const json::Document& d = *activeContext->document_;
     for (auto k = d.First(nodeOf(r)); k; k = d.Next(*k, true)) {
       std::string scratch;
       std::string_view key = d.String(*k, scratch);
-      if (!scratch.empty()) key = current->strings_.emplace_back(std::move(scratch));
+      if (!scratch.empty()) key = activeContext->strings_.emplace_back(std::move(scratch));
       out.emplace_back(key, text(d.ValueOf(*k)));
     }
   } else {
@@ -338,11 +338,11 @@ bool Context::Truthy(Ref r) {
     case Kind::kNumber: return true;
     case Kind::kString: return !StringOf(r).empty();
     case Kind::kArray:
-      if (r.tag == Ref::Tag::kText) return current->document_->First(nodeOf(r)).has_value();
+      if (r.tag == Ref::Tag::kText) return activeContext->document_->First(nodeOf(r)).has_value();
       return Size(r) > 0;
     case Kind::kObject:
       if (r.tag == Ref::Tag::kHash) return !static_cast<const Hash*>(r.p)->empty();
-      if (r.tag == Ref::Tag::kText) return current->document_->First(nodeOf(r)).has_value();
+      if (r.tag == Ref::Tag::kText) return activeContext->document_->First(nodeOf(r)).has_value();
       return !AsJson(r).Members().empty();
   }
   return false;
