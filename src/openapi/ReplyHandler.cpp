@@ -46,6 +46,7 @@ class ListText {
       }
     }
     text.shrink_to_fit();
+    bytes_ += text.size();
     pieces_.push_back(std::move(text));
   }
 
@@ -67,6 +68,8 @@ class ListText {
 
   const std::vector<std::string>& path() const { return path_; }
   bool used() const { return !pieces_.empty(); }
+  // The text of the items, in bytes.
+  size_t bytes() const { return bytes_; }
 
  private:
   Form form_;
@@ -74,6 +77,7 @@ class ListText {
   std::vector<std::string> path_;
   std::vector<std::string> pieces_;
   size_t count_ = 0;
+  size_t bytes_ = 0;
 };
 
 // Appends what is written to a string, which a document can then take over
@@ -101,6 +105,9 @@ class StringSink : public std::streambuf {
 // then costs about its text, not a tree of every item.
 Result<json::Document> mergedText(const json::Value& merged, ListText& list) {
   std::string text;
+  // Room for all of it at once: growing by doubling would copy the text and
+  // hold two of it for a moment.
+  text.reserve(list.bytes() + (size_t{1} << 16));
   StringSink sink(text);
   std::ostream stream(&sink);
   json::WriteCompactAsRead(stream, merged, {ValueAt(merged, list.path()), [&list](std::ostream& o) { list.Write(o); }});
