@@ -63,7 +63,8 @@ def main(argv):
     json.dump({"DescribeInstances": {"reply": "instances", "count": 100000, "max_page_size": 1000}}, script)
     script.close()
     try:
-        return subprocess.call([sys.executable, WITH_SANDBOX, "--temp-home", "--script", script.name, "--",
+        return subprocess.call([sys.executable, WITH_SANDBOX, "--temp-home", "--script", script.name,
+                                "--idle-timeout", "600", "--max-seconds", "3600", "--",
                                 sys.executable, os.path.abspath(__file__), "--inside",
                                 *[os.path.abspath(b) for b in argv[1:]]])
     finally:
