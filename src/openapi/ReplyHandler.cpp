@@ -1,5 +1,7 @@
 #include "openapi/ReplyHandler.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -24,6 +26,8 @@ void printPlain(const Reply& reply, std::ostream& out) {
 // arrive: text takes a fraction of the memory that values do, and each
 // page's values are freed before the next page comes.
 class ListText {
+  static constexpr size_t kTrimEvery = size_t{4} << 20;
+
  public:
   // kAsRead: text that reads back as the items themselves, for a merged
   // reply that is searched or laid out at the end.
@@ -58,9 +62,18 @@ class ListText {
       return;
     }
     cli::Print(out, "[");
+    size_t freed = 0;
     for (std::string& piece : pieces_) {
       cli::Print(out, piece);
+      freed += piece.size();
       std::string().swap(piece);
+      // Freed pieces sit among others on the heap, where the allocator keeps
+      // them: hand their pages back now and then, so that the text they go
+      // into does not add to them.
+      if (freed >= kTrimEvery) {
+        malloc_trim(0);
+        freed = 0;
+      }
     }
     if (indented_) cli::Print(out, "\n" + std::string(path_.size(), '\t'));
     cli::Print(out, "]");
