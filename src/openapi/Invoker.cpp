@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -412,7 +413,9 @@ Result<Reply> RpcInvoker::send(const http::RequestMaker& makeRequest, http::Http
     error.text = http::RedactUrls(error.text);
     return error;
   }
-  if (replyAsText_) {
+  // A document indexes its text with 32-bit offsets; a larger body (the
+  // transport caps bodies far below that) is read as a tree.
+  if (replyAsText_ && response->body.size() < std::numeric_limits<uint32_t>::max()) {
     auto text = json::Document::Read(std::move(response->body));
     if (text.ok() && text->kind() == json::Value::Kind::kObject) {
       return Reply{std::nullopt, response->status, std::move(text.value())};
