@@ -13,11 +13,28 @@ json::Value parse(const std::string& text) {
   return v.ok() ? std::move(v).value() : json::Value();
 }
 
-// The result as printed in a reply, or the error text.
+// The result as printed in a reply, or the error text. The same search
+// over the data's text (as a document, and with the result as text) must
+// agree: the same value, or an error of the same kind.
 std::string run(const std::string& expression, const std::string& data) {
   Result<Expression> e = Compile(expression);
   if (!e.ok()) return e.error().text;
   Result<json::Value> r = Search(*e, parse(data));
+  Result<json::Document> document = json::Document::Read(data);
+  EXPECT_TRUE(document.ok()) << data;
+  if (document.ok()) {
+    Result<json::Value> overText = Search(*e, *document);
+    Result<std::string> asText = SearchText(*e, *document);
+    EXPECT_EQ(overText.ok(), r.ok()) << expression;
+    EXPECT_EQ(asText.ok(), r.ok()) << expression;
+    if (r.ok() && overText.ok() && asText.ok()) {
+      EXPECT_EQ(json::WriteCompactSorted(*overText), json::WriteCompactSorted(*r)) << expression;
+      EXPECT_EQ(json::WriteCompactSorted(parse(*asText)), json::WriteCompactSorted(*r)) << expression;
+    } else if (!r.ok() && !overText.ok() && !asText.ok()) {
+      EXPECT_EQ(KindOf(overText.error()), KindOf(r.error())) << expression;
+      EXPECT_EQ(KindOf(asText.error()), KindOf(r.error())) << expression;
+    }
+  }
   if (!r.ok()) return r.error().text;
   return json::WriteCompactSorted(*r);
 }
@@ -175,6 +192,11 @@ TEST(Search, EdgeSlicesAndRepeatedKeys) {
       {"@ == `{\"a\": 2}`", R"({"a": 1, "a": 2})", "true"},
       {"{a: a, a: b}", R"({"a": 1, "b": 2})", R"({"a":2})"},
       {"merge(@, `{\"a\": 3}`)", R"({"a": 1, "b": 2})", R"({"a":3,"b":2})"},
+      // Keys compare decoded: an escaped key is the same key.
+      {"a", R"({"a": 1, "\u0061": 2})", "2"},
+      {"keys(@)", R"({"\u00e9": 1, "b": 0, "\u00e9": 2})", "[\"b\",\"\xC3\xA9\"]"},
+      {"[?a > `1`].a", R"([{"a": 1}, {"a": 3, "a": 0}, {"\u0061": 5}])", "[5]"},
+      {"[1]", R"([ [1, [2]] , {"x": [3]}, 4 ])", R"({"x":[3]})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
