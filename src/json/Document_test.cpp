@@ -131,8 +131,6 @@ TEST(Document, RandomDocumentsPrintAsValuesDo) {
   for (int round = 0; round < 40; ++round) {
     std::string text;
     int depth = 0;
-    std::vector<bool> isObject;
-    std::vector<int> count;
     auto space = [&] { text += std::string(rng() % 3, " \n\t"[rng() % 3]); };
     auto openOrScalar = [&](auto& self) -> void {
       space();
@@ -141,8 +139,6 @@ TEST(Document, RandomDocumentsPrintAsValuesDo) {
         const bool object = pick == 0;
         text += object ? '{' : '[';
         ++depth;
-        isObject.push_back(object);
-        count.push_back(0);
         const int n = static_cast<int>(rng() % (round % 5 == 0 ? 300 : 20));
         for (int i = 0; i < n; ++i) {
           if (i > 0) text += ',';
@@ -157,8 +153,6 @@ TEST(Document, RandomDocumentsPrintAsValuesDo) {
         space();
         text += object ? '}' : ']';
         --depth;
-        isObject.pop_back();
-        count.pop_back();
       } else {
         text += scalars[rng() % std::size(scalars)];
       }
