@@ -653,22 +653,30 @@ Result<Expression> Compile(std::string_view text) {
 
 namespace {
 
-template <class Data>
-Result<json::Value> search(const Expression& expression, const Data& data, bool owned) {
+// Evaluates the expression over data and hands the context and the result
+// to finish, which makes what the caller gets; failures become errors.
+template <class Out, class Data, class Finish>
+Result<Out> evaluate(const Expression& expression, const Data& data, Finish finish) {
   try {
     detail::Context context(expression.program(), data);
-    const detail::Ref result = context.Eval(expression.program().root, context.Root());
+    return finish(context, context.Eval(expression.program().root, context.Root()));
+  } catch (const detail::Failure& f) {
+    return Error::Plain(f.message);
+  } catch (const std::bad_alloc&) {
+    return Error::Plain("result too large: out of memory");
+  }
+}
+
+template <class Data>
+Result<json::Value> search(const Expression& expression, const Data& data, bool owned) {
+  return evaluate<json::Value>(expression, data, [owned](detail::Context& context, detail::Ref result) {
     if (owned && result.tag == detail::Ref::Tag::kJson && result.inData) {
       // The data is ours and nothing else of it is used: move the result
       // out instead of copying what may be most of a large reply.
       return std::move(const_cast<json::Value&>(detail::Context::AsJson(result)));
     }
     return context.Materialize(result);
-  } catch (const detail::Failure& f) {
-    return Error::Plain(f.message);
-  } catch (const std::bad_alloc&) {
-    return Error::Plain("result too large: out of memory");
-  }
+  });
 }
 
 }  // namespace
@@ -682,17 +690,11 @@ Result<json::Value> Search(const Expression& expression, const json::Document& d
 }
 
 Result<std::string> SearchText(const Expression& expression, const json::Document& data) {
-  try {
-    detail::Context context(expression.program(), data);
-    const detail::Ref result = context.Eval(expression.program().root, context.Root());
+  return evaluate<std::string>(expression, data, [](detail::Context& context, detail::Ref result) {
     std::string text;
     context.AppendText(result, text);
     return text;
-  } catch (const detail::Failure& f) {
-    return Error::Plain(f.message);
-  } catch (const std::bad_alloc&) {
-    return Error::Plain("result too large: out of memory");
-  }
+  });
 }
 
 Result<json::Value> Search(const Expression& expression, json::Value&& data) {

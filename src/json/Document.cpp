@@ -96,7 +96,7 @@ class Printer {
   // indented or compact, as a reply is printed either way.
   Printer(std::string_view text, const std::vector<IndexEntry>& index, std::string& out, std::ostream* stream,
           bool indented)
-      : text_(text), index_(index), lex_{text, index}, stream_(stream), out_(out), indented_(indented) {}
+      : lex_{text, index}, stream_(stream), out_(out), indented_(indented) {}
 
   void Run(Pos root);
 
@@ -115,7 +115,8 @@ class Printer {
   Pos skipValue(Pos p) const { return lex_.skipValue(p); }
   std::string decode(size_t begin, size_t end) const { return lex_.decode(begin, end); }
   std::string_view keyOf(const Member& m) const {
-    return m.decoded ? std::string_view(decodedKeys_).substr(m.keyAt, m.keyLength) : text_.substr(m.keyAt, m.keyLength);
+    return m.decoded ? std::string_view(decodedKeys_).substr(m.keyAt, m.keyLength)
+                     : lex_.text.substr(m.keyAt, m.keyLength);
   }
   void flush() {
     stream_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
@@ -131,8 +132,6 @@ class Printer {
   void openObject(Pos p);
   Frame& push();
 
-  std::string_view text_;
-  const std::vector<IndexEntry>& index_;
   Lexer lex_;
   std::ostream* stream_;
   std::string& out_;
@@ -158,8 +157,8 @@ void Printer::openObject(Pos p) {
   f.object = true;
   Pos at{static_cast<uint32_t>(skipSpace(p.at + 1)), p.entry + 1};
   for (;;) {
-    if (text_[at.at] == '}') break;
-    if (text_[at.at] == ',') at.at = static_cast<uint32_t>(skipSpace(at.at + 1));
+    if (lex_.text[at.at] == '}') break;
+    if (lex_.text[at.at] == ',') at.at = static_cast<uint32_t>(skipSpace(at.at + 1));
     bool plain;
     const size_t keyEnd = stringEnd(at.at, plain);
     Member m;
@@ -201,11 +200,11 @@ void Printer::openObject(Pos p) {
 }
 
 void Printer::visit(Pos p) {
-  const char c = text_[p.at];
+  const char c = lex_.text[p.at];
   switch (c) {
     case '{':
     case '[':
-      if (skipSpace(p.at + 1) == index_[p.entry].end) {
+      if (skipSpace(p.at + 1) == lex_.index[p.entry].end) {
         out_ += c == '{' ? "{}" : "[]";
       } else if (c == '{') {
         out_ += '{';
@@ -221,7 +220,7 @@ void Printer::visit(Pos p) {
       bool plain;
       const size_t end = stringEnd(p.at, plain);
       if (plain) {
-        out_.append(text_.data() + p.at, end - p.at);
+        out_.append(lex_.text.data() + p.at, end - p.at);
       } else {
         appendReplyString(out_, decode(p.at, end));
       }
@@ -229,7 +228,7 @@ void Printer::visit(Pos p) {
     }
     default: {
       const Pos after = skipValue(p);
-      const std::string_view token = text_.substr(p.at, after.at - p.at);
+      const std::string_view token = lex_.text.substr(p.at, after.at - p.at);
       if (c == '-' || (c >= '0' && c <= '9')) {
         appendNumber(out_, token);
       } else {
@@ -275,8 +274,8 @@ void Printer::Run(Pos root) {
         break;
       }
       size_t at = skipSpace(f.cursor.at);
-      if (text_[at] == ',') at = skipSpace(at + 1);
-      if (text_[at] == ']') {
+      if (lex_.text[at] == ',') at = skipSpace(at + 1);
+      if (lex_.text[at] == ']') {
         newLine(depth_ - 1);
         out_ += ']';
         --depth_;

@@ -127,6 +127,25 @@ Result<json::Document> mergedText(const json::Value& merged, ListText& list) {
   return json::Document::Read(std::move(text));
 }
 
+// Prints a document in the form the options ask for, or what --query picks
+// out of it. The pick comes as text, read as a document in turn once the
+// searched one is freed: a large result costs its text, not a tree.
+Status printDocument(const ReplyOptions& options, json::Document document, std::ostream& out) {
+  if (options.query) {
+    Result<std::string> picked = Error::Plain("");
+    {
+      const json::Document searched = std::move(document);
+      picked = jmespath::SearchText(*options.query, searched);
+    }
+    if (!picked.ok()) return Error::Plain("--query: " + picked.error().text);
+    auto found = json::Document::Read(std::move(picked.value()));
+    if (!found.ok()) return Error::Plain("--query: the result is not JSON: " + found.error().text);
+    document = std::move(found.value());
+  }
+  output::Write(out, document, options.format);
+  return Success();
+}
+
 // The end of a run of --all-pages whose page failed: the failure on
 // standard error, then where the run stood.
 Status pageFailed(const Result<Reply>& result, const PageFailure& failure, const World& world) {
@@ -178,12 +197,13 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     auto plan = PagingPlanOf(invoker.getApi());
     if (!plan.ok()) return plan.error();
     if (!plan.value()) return Error::Plain("--all-pages: " + invoker.getApi().Name + " does not page");
-    ItemTaker taker;
     const output::PageItems pages = output::RowOf(options.format).pages;
     list.emplace(options.query || pages == output::PageItems::kWhole ? ListText::Form::kAsRead
                  : pages == output::PageItems::kIndented             ? ListText::Form::kIndented
                                                                      : ListText::Form::kCompact);
-    taker = [&list](const std::vector<std::string>& path, std::vector<json::Value>& items) { list->Add(path, items); };
+    const ItemTaker taker = [&list](const std::vector<std::string>& path, std::vector<json::Value>& items) {
+      list->Add(path, items);
+    };
     PageFailure failure;
     const PageBatch batch = [&invoker](const std::vector<sdk::StringMap>& batchPages) {
       return invoker.CallPages(batchPages);
@@ -216,16 +236,7 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     reply.object.reset();
     list.reset();
     if (!merged.ok()) return Error::Plain("--all-pages: the merged reply is not JSON: " + merged.error().text);
-    if (!options.query) {
-      output::Write(out, *merged, options.format);
-      return Success();
-    }
-    auto picked = jmespath::SearchText(*options.query, *merged);
-    if (!picked.ok()) return Error::Plain("--query: " + picked.error().text);
-    merged = json::Document::Read(std::move(picked.value()));
-    if (!merged.ok()) return Error::Plain("--query: the result is not JSON: " + merged.error().text);
-    output::Write(out, *merged, options.format);
-    return Success();
+    return printDocument(options, std::move(merged.value()), out);
   }
   if (list && reply.object) {
     const json::Hole hole{ValueAt(*reply.object, list->path()), [&list](std::ostream& o) { list->Write(o); }};
@@ -233,19 +244,7 @@ Status CallAndPrint(const ReplyOptions& options, Invoker& invoker, const std::fu
     return Success();
   }
   if (reply.text) {
-    if (!options.query) {
-      output::Write(out, *reply.text, options.format);
-      return Success();
-    }
-    // What the query picks comes as text, read as a document in turn once
-    // the reply is freed: a large result costs its text, not a tree.
-    auto picked = jmespath::SearchText(*options.query, *reply.text);
-    if (!picked.ok()) return Error::Plain("--query: " + picked.error().text);
-    reply.text.reset();
-    auto found = json::Document::Read(std::move(picked.value()));
-    if (!found.ok()) return Error::Plain("--query: the result is not JSON: " + found.error().text);
-    output::Write(out, *found, options.format);
-    return Success();
+    return printDocument(options, std::move(*reply.text), out);
   }
   json::Value value = reply.object ? std::move(*reply.object) : json::Value();
   reply.object.reset();
